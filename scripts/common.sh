@@ -1,0 +1,79 @@
+# Shared set-up for the project's commands: sourced by demo.sh, test.sh and bench.sh.
+# Installs missing Debian packages, finds Python 3.12 or later, and builds the module into
+# a virtualenv. Every step is idempotent, so a second run costs seconds.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_PACKAGES=(g++ libicu-dev libgtest-dev)
+
+log() { printf '\n== %s\n' "$*"; }
+
+# apt-get runs only when a package is missing.
+ensure_debian_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing Debian packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Prints "X.Y path" for every interpreter of version 3.12 or later, one per minor version:
+# names on PATH first, then pyenv's versions.
+find_pythons() {
+    local candidates=(python3.14 python3.13 python3.12 python3 python)
+    local pyenv_root="${PYENV_ROOT:-}"
+    if [ -z "$pyenv_root" ] && command -v pyenv >/dev/null 2>&1; then
+        pyenv_root="$(pyenv root 2>/dev/null || true)"
+    fi
+    [ -z "$pyenv_root" ] && pyenv_root="$HOME/.pyenv"
+    for dir in $(ls -d "$pyenv_root"/versions/3.* 2>/dev/null | sort -rV); do
+        candidates+=("$dir/bin/python3")
+    done
+    local seen=" "
+    for candidate in "${candidates[@]}"; do
+        local version
+        # pyenv shims exist for versions that are not selected and fail when run: skip them.
+        version="$("$candidate" -c 'import sys, venv; v = sys.version_info
+print(f"{v[0]}.{v[1]}" if v >= (3, 12) else "")' 2>/dev/null)" || continue
+        [ -z "$version" ] && continue
+        case "$seen" in *" $version "*) continue ;; esac
+        seen+="$version "
+        echo "$version $(command -v "$candidate" 2>/dev/null || echo "$candidate")"
+    done
+}
+
+# Makes (or reuses) a virtualenv at $1 with interpreter $2, installs the build and test
+# tools from PyPI and builds and installs quillet into it.
+install_into_venv() {
+    local venv="$1" python="$2"
+    if [ ! -x "$venv/bin/python" ]; then
+        log "creating $venv with $python"
+        "$python" -m venv "$venv"
+    fi
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check --upgrade pip
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check \
+        "scikit-build-core>=0.10" "cmake>=3.24" ninja pytest hypothesis numpy
+    log "building quillet for $("$venv/bin/python" --version)"
+    "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
+        --force-reinstall --no-deps "$ROOT"
+}
+
+# The primary environment, .venv, with the first interpreter found.
+setup_primary() {
+    ensure_debian_packages "${BUILD_PACKAGES[@]}"
+    local found first
+    found="$(find_pythons)"
+    first="${found%%$'\n'*}"
+    if [ -z "$first" ]; then
+        echo "error: no Python 3.12 or later found on PATH or under pyenv" >&2
+        exit 1
+    fi
+    PRIMARY_PYTHON="${first#* }"
+    install_into_venv "$ROOT/.venv" "$PRIMARY_PYTHON"
+}

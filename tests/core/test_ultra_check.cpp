@@ -1,0 +1,101 @@
+#include "fastpath/ultra_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+using quillet::ultra_check;
+
+struct Case {
+    std::string_view text;
+    bool expected;
+    const char* why;
+};
+
+class UltraCheckTable : public testing::TestWithParam<Case> {};
+
+TEST_P(UltraCheckTable, Verdict) {
+    const Case& c = GetParam();
+    EXPECT_EQ(ultra_check(c.text), c.expected) << c.why << ": \"" << c.text << '"';
+}
+
+using namespace std::string_view_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Transitions, UltraCheckTable,
+    testing::Values(
+        Case{"user@example.com", true, "plain address"},
+        Case{"a@b.c", true, "shortest labels"},
+        Case{"first.last+tag@sub.example.org", true, "local dots and symbols"},
+        Case{"!#$%&'*+-/=?^_`{|}~@x.y", true, "all 19 local symbols"},
+        Case{"user@exam-ple-.com", true, "label may end with '-'"},
+        // Start: '.' and '@' are excluded, anything else opens the local part.
+        Case{".user@example.com", false, "starts with '.'"},
+        Case{"@example.com", false, "starts with '@'"},
+        Case{" user@example.com", true, "space as first byte is taken"},
+        Case{"\x01user@example.com", true, "control byte as first byte is taken"},
+        // Local.
+        Case{"us er@example.com", false, "space inside local part"},
+        Case{"us\"er@example.com", false, "double quote not in local set"},
+        Case{"us(er@example.com", false, "'(' not in local set"},
+        Case{"us\x7f" "er@example.com", false, "DEL not in local set"},
+        Case{"user.@example.com", false, "'.' right before '@'"},
+        Case{"us..er@example.com", false, "two dots in the local part"},
+        // LocalDot: anything but '.' and '@'.
+        Case{"us. er@example.com", true, "space right after a local '.' is taken"},
+        // AfterAt: '-', '.', '@' excluded; anything else opens the first label.
+        Case{"user@-example.com", false, "domain starts with '-'"},
+        Case{"user@.example.com", false, "domain starts with '.'"},
+        Case{"user@@example.com", false, "second '@' right after the first"},
+        Case{"user@ example.com", true, "space as first domain byte is taken"},
+        Case{"user@_x.com", true, "'_' as first domain byte is taken"},
+        // Label.
+        Case{"user@exa_mple.com", false, "'_' inside a label"},
+        Case{"user@exa mple.com", false, "space inside a label"},
+        Case{"user@example.com@x.y", false, "second '@' in the domain"},
+        Case{"user@example..com", false, "empty label"},
+        Case{"user@example.com.", false, "ends with '.'"},
+        Case{"user@example", false, "no dot in the domain"},
+        Case{"user@", false, "ends right after '@'"},
+        // LabelDot: '-', '.', '@' excluded.
+        Case{"user@example.-com", false, "label starts with '-'"},
+        Case{"user@example. com", true, "space as first byte of a later label is taken"},
+        // Non-ASCII: a lead byte may be taken where any byte is, its continuation fails.
+        Case{"\xc3\xa9@example.com", false, "non-ASCII lead byte at Start"},
+        Case{"user@\xc3\xa9xample.com", false, "non-ASCII lead byte after '@'"},
+        Case{"user@example.\xc3\xa9", false, "non-ASCII lead byte after a domain '.'"},
+        Case{"us\xc3\xa9r@example.com", false, "non-ASCII inside the local part"},
+        Case{"user@ex\xc3\xa9mple.com", false, "non-ASCII inside a label"},
+        // Embedded NUL bytes are ordinary bytes.
+        Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
+        Case{"a\0@a.b"sv, false, "NUL inside the local part"}));
+
+TEST(UltraCheckLength, ShortTextsAreRefused) {
+    EXPECT_FALSE(ultra_check(""));
+    EXPECT_FALSE(ultra_check("a"));
+    EXPECT_FALSE(ultra_check("a@"));
+}
+
+TEST(UltraCheckLength, LimitsAreThreeAndTwoHundredFiftyFour) {
+    // "a@b" has no domain dot, so the three-byte limit shows with a text that would be valid
+    // but for its length: the state machine needs at least "a@b.c".
+    EXPECT_FALSE(ultra_check("a@b"));
+    auto address_of_length = [](std::size_t n) {
+        const std::string suffix = "@example.com";
+        return std::string(n - suffix.size(), 'a') + suffix;
+    };
+    EXPECT_TRUE(ultra_check(address_of_length(254)));
+    EXPECT_FALSE(ultra_check(address_of_length(255)));
+}
+
+TEST(UltraCheckLength, ReadsNoByteBeyondTheText) {
+    // The view ends before the trailing ".com": only "user@example" is the text.
+    const std::string buffer = "user@example.com";
+    EXPECT_FALSE(ultra_check(std::string_view(buffer).substr(0, 12)));
+    EXPECT_TRUE(ultra_check(std::string_view(buffer)));
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The module object: creation, registration of its attributes, and interpreter identity.
+#include <Python.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "internal_fault.h"
+#include "lib/entry_points.h"
+#include "lib/fault_barrier.h"
+#include "lib/py_ref.h"
+
+namespace quillet::python {
+namespace {
+
+constexpr const char* kVersion = "0.2.0";
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT,
+    "quillet",        // m_name
+    "tarnel module",  // m_doc
+    0,                // m_size
+    nullptr,          // m_methods: functions are added as attributes after creation
+    nullptr,          // m_slots
+    nullptr,          // m_traverse
+    nullptr,          // m_clear
+    nullptr,          // m_free
+};
+
+// Process-wide state, created under the interpreter lock and never released.
+std::atomic<std::int64_t> importing_interpreter{-1};
+PyObject* module_object = nullptr;
+
+PyObject* interned(PyObject*& slot, const char* text) {
+    if (slot == nullptr) slot = PyUnicode_InternFromString(text);
+    return slot;
+}
+
+PyObject* all_name() {
+    static PyObject* name = nullptr;
+    return interned(name, "__all__");
+}
+
+PyObject* name_name() {
+    static PyObject* name = nullptr;
+    return interned(name, "__name__");
+}
+
+// Appends `name` to the module's __all__ (created on first use) and sets the attribute.
+bool add_to_module(PyObject* module, PyObject* name, PyObject* value) {
+    PyObject* all_key = all_name();
+    if (all_key == nullptr) return false;
+    PyRef all(PyObject_GetAttr(module, all_key));
+    if (!all) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+        PyErr_Clear();
+        all = PyRef(PyList_New(0));
+        if (!all || PyObject_SetAttr(module, all_key, all.get()) < 0) return false;
+    }
+    if (!PyList_Check(all.get())) {
+        PyErr_SetString(PyExc_TypeError, "the module's __all__ is not a list");
+        return false;
+    }
+    if (PyList_Append(all.get(), name) < 0) throw InternalFault("cannot append to __all__");
+    return PyObject_SetAttr(module, name, value) == 0;
+}
+
+bool add_function(PyObject* module, PyMethodDef& method) {
+    PyRef module_name(PyModule_GetNameObject(module));
+    if (!module_name) return false;
+    PyRef function(PyCMethod_New(&method, module, module_name.get(), nullptr));
+    if (!function) return false;
+    PyObject* name_key = name_name();
+    if (name_key == nullptr) return false;
+    PyRef name(PyObject_GetAttr(function.get(), name_key));
+    return name && add_to_module(module, name.get(), function.get());
+}
+
+bool register_attributes(PyObject* module) {
+    for (PyMethodDef* method : {&is_valid_ultra_method}) {
+        if (!add_function(module, *method)) return false;
+    }
+    PyRef version_name(PyUnicode_FromString("__version__"));
+    PyRef version(PyUnicode_FromString(kVersion));
+    return version_name && version && add_to_module(module, version_name.get(), version.get());
+}
+
+PyObject* create_module() {
+    const std::int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (current == -1) return nullptr;
+    std::int64_t recorded = -1;
+    if (!importing_interpreter.compare_exchange_strong(recorded, current) && recorded != current) {
+        PyErr_SetString(PyExc_ImportError,
+                        "quillet does not support sub-interpreters: it is already imported "
+                        "by another interpreter of this process");
+        return nullptr;
+    }
+    // A later import in the same interpreter gets the very same module object.
+    if (module_object != nullptr) return Py_NewRef(module_object);
+
+    PyRef module(PyModule_Create2(&module_definition, 1013));
+    if (!module || !register_attributes(module.get())) return nullptr;
+    module_object = Py_NewRef(module.get());
+    return module.release();
+}
+
+}  // namespace
+}  // namespace quillet::python
+
+PyMODINIT_FUNC PyInit_quillet(void) {
+    return quillet::python::guarded(quillet::python::create_module);
+}
