@@ -9,7 +9,15 @@ import pytest
 
 import quillet
 
-EXPECTED_ALL = ["is_valid_ultra", "__version__"]
+EXPECTED_ALL = [
+    "ValidatedEmail",
+    "EmailValidator",
+    "validate_email",
+    "is_valid",
+    "is_valid_ultra",
+    "batch_is_valid",
+    "__version__",
+]
 
 
 def test_version_and_docstring():
@@ -26,7 +34,18 @@ def test_all_lists_the_attributes_in_order_of_addition():
 @pytest.mark.parametrize(
     ("function", "signature", "doc"),
     [
+        (
+            quillet.validate_email,
+            "(email, *, check_deliverability=False, allow_smtputf8=True)",
+            "Validate an email address (convenience function)",
+        ),
+        (quillet.is_valid, "(email, *, allow_smtputf8=True)", "Check if email is valid (returns bool, no exception)"),
         (quillet.is_valid_ultra, "(email)", "Ultra-fast is_valid using zero-copy validation"),
+        (
+            quillet.batch_is_valid,
+            "(emails, *, allow_smtputf8=True)",
+            "Batch validate multiple emails (for high throughput)",
+        ),
     ],
 )
 def test_function_objects(function, signature, doc):

@@ -6,6 +6,9 @@
 
 namespace quillet::python {
 
+extern PyMethodDef validate_email_method;
+extern PyMethodDef is_valid_method;
 extern PyMethodDef is_valid_ultra_method;
+extern PyMethodDef batch_is_valid_method;
 
 }  // namespace quillet::python

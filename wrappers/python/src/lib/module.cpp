@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "internal_fault.h"
+#include "lib/email_validator.h"
 #include "lib/entry_points.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
+#include "lib/validated_email.h"
 
 namespace quillet::python {
 namespace {
@@ -75,8 +77,19 @@ bool add_function(PyObject* module, PyMethodDef& method) {
     return name && add_to_module(module, name.get(), function.get());
 }
 
+bool add_type(PyObject* module, PyObject* type, const char* name) {
+    if (type == nullptr) return false;
+    PyRef key(PyUnicode_FromString(name));
+    return key && add_to_module(module, key.get(), type);
+}
+
 bool register_attributes(PyObject* module) {
-    for (PyMethodDef* method : {&is_valid_ultra_method}) {
+    if (!add_type(module, validated_email_type(), "ValidatedEmail") ||
+        !add_type(module, email_validator_type(), "EmailValidator")) {
+        return false;
+    }
+    for (PyMethodDef* method :
+         {&validate_email_method, &is_valid_method, &is_valid_ultra_method, &batch_is_valid_method}) {
         if (!add_function(module, *method)) return false;
     }
     PyRef version_name(PyUnicode_FromString("__version__"));

@@ -1,0 +1,104 @@
+#include "validator/text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quillet {
+
+namespace {
+
+// One decoded character: its code point and how many bytes it took. A malformed or cut
+// sequence decodes as a non-whitespace character, so a trim simply stops there.
+struct Decoded {
+    char32_t code_point;
+    std::size_t size;
+};
+
+constexpr Decoded kNotDecoded{0xFFFD, 0};
+
+unsigned byte_at(std::string_view text, std::size_t i) noexcept {
+    return static_cast<unsigned char>(text[i]);
+}
+
+bool is_continuation(unsigned byte) noexcept { return (byte & 0xC0) == 0x80; }
+
+// Number of bytes a lead byte announces; 0 for a continuation or an invalid lead.
+std::size_t sequence_size(unsigned lead) noexcept {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Decodes the sequence of `size` bytes at `start`, which the caller has bounded by the text.
+Decoded decode_at(std::string_view text, std::size_t start, std::size_t size) noexcept {
+    const unsigned lead = byte_at(text, start);
+    if (sequence_size(lead) != size) return kNotDecoded;
+    char32_t cp = size == 1 ? lead : lead & (0x7F >> size);
+    for (std::size_t k = 1; k < size; ++k) {
+        const unsigned next = byte_at(text, start + k);
+        if (!is_continuation(next)) return kNotDecoded;
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    return {cp, size};
+}
+
+Decoded decode_first(std::string_view text) noexcept {
+    const std::size_t size = sequence_size(byte_at(text, 0));
+    if (size == 0 || size > text.size()) return kNotDecoded;
+    return decode_at(text, 0, size);
+}
+
+// Walks back over at most three continuation bytes to the lead byte of the last character.
+Decoded decode_last(std::string_view text) noexcept {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && is_continuation(byte_at(text, start))) {
+        --start;
+    }
+    return decode_at(text, start, text.size() - start);
+}
+
+// The Unicode White_Space property: exactly these 25 code points.
+bool is_white_space(char32_t cp) noexcept {
+    if (cp <= 0x7F) return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20;
+    switch (cp) {
+        case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029:
+        case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;
+    }
+}
+
+}  // namespace
+
+std::string_view trim_whitespace(std::string_view text) noexcept {
+    while (!text.empty()) {
+        const Decoded first = decode_first(text);
+        if (first.size == 0 || !is_white_space(first.code_point)) break;
+        text.remove_prefix(first.size);
+    }
+    while (!text.empty()) {
+        const Decoded last = decode_last(text);
+        if (last.size == 0 || !is_white_space(last.code_point)) break;
+        text.remove_suffix(last.size);
+    }
+    return text;
+}
+
+bool is_all_ascii(std::string_view bytes) noexcept {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    std::uint64_t seen = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        seen |= word;
+    }
+    for (; i < bytes.size(); ++i) seen |= byte_at(bytes, i);
+    return (seen & kHighBits) == 0;
+}
+
+}  // namespace quillet

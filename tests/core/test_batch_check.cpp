@@ -1,0 +1,60 @@
+#include "lib/batch_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/fast_is_valid.h"
+
+namespace {
+
+using quillet::batch_check;
+using quillet::fast_is_valid;
+using namespace std::string_view_literals;
+
+TEST(BatchCheck, EmptyListAllocatesNothing) {
+    const std::vector<std::uint8_t> verdicts = batch_check({}, true);
+    EXPECT_TRUE(verdicts.empty());
+    EXPECT_EQ(verdicts.capacity(), 0U);
+}
+
+TEST(BatchCheck, EqualsOneByOneWithCapacityExactlyN) {
+    // One text per tier and verdict, an invalid one between valid ones, and a repeat.
+    const std::vector<std::string_view> texts = {
+        "user@example.com"sv,
+        "not-an-address"sv,
+        "user@example.com"sv,
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv,
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@examplecom"sv,
+        "jos\xc3\xa9@ab.cd"sv,
+        "user@m\xc3\xbcnchen.de"sv,
+        "\xc3\xa9@123.45"sv,
+        ""sv,
+        std::string_view("a\0@b.c", 6),
+    };
+    for (const bool flag : {true, false}) {
+        const std::vector<std::uint8_t> verdicts = batch_check(texts, flag);
+        ASSERT_EQ(verdicts.size(), texts.size());
+        EXPECT_EQ(verdicts.capacity(), texts.size());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            EXPECT_EQ(verdicts[k], fast_is_valid(texts[k], flag) ? 1 : 0)
+                << "element " << k << ", allow_smtputf8=" << flag;
+        }
+    }
+}
+
+TEST(BatchCheck, FlagAppliesToEveryElement) {
+    const std::vector<std::string_view> texts = {"jos\xc3\xa9@ab.cd"sv, "jos\xc3\xa9@ab.cd"sv};
+    EXPECT_EQ(batch_check(texts, true), (std::vector<std::uint8_t>{1, 1}));
+    EXPECT_EQ(batch_check(texts, false), (std::vector<std::uint8_t>{0, 0}));
+}
+
+TEST(BatchCheck, InvalidElementChangesOnlyItsPosition) {
+    const std::vector<std::string_view> texts = {"a@b.c"sv, "a@b"sv, "x@y.z"sv};
+    EXPECT_EQ(batch_check(texts, true), (std::vector<std::uint8_t>{1, 0, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence.
+#include <cstdint>
+#include <vector>
+
+#include "lib/batch_check.h"
+#include "lib/binding.h"
+#include "lib/conversions.h"
+#include "lib/entry_points.h"
+#include "lib/fault_barrier.h"
+#include "lib/py_ref.h"
+#include "lib/text_arena.h"
+#include "lib/text_list.h"
+
+namespace quillet::python {
+namespace {
+
+constexpr const char* kPositional[] = {"emails"};
+constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
+constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
+
+PyObject* to_python_list(const std::vector<std::uint8_t>& verdicts) {
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(verdicts.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python_bool(verdicts[i] != 0));
+    }
+    return list.release();
+}
+
+PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        PyObject* slots[2] = {nullptr, nullptr};
+        if (nargs == 1 && kwnames == nullptr) {
+            slots[0] = args[0];
+        } else if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) {
+            return nullptr;
+        }
+        std::vector<std::uint8_t> verdicts;
+        {
+            // The copies are released before the result list is built, so the two never
+            // occupy memory together.
+            TextArena texts;
+            if (!convert_text_list(slots[0], texts)) {
+                prefix_conversion_error("emails");
+                return nullptr;
+            }
+            bool allow_smtputf8 = true;
+            if (slots[1] != nullptr &&
+                !convert_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
+                return nullptr;
+            }
+            verdicts = batch_check(texts.texts(), allow_smtputf8);
+        }
+        return to_python_list(verdicts);
+    });
+}
+
+}  // namespace
+
+PyMethodDef batch_is_valid_method = {
+    "batch_is_valid",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_is_valid)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "batch_is_valid(emails, *, allow_smtputf8=True)\n--\n\nBatch validate multiple emails (for "
+    "high throughput)",
+};
+
+}  // namespace quillet::python

@@ -1,0 +1,116 @@
+#include "lib/email_validator.h"
+
+#include <string_view>
+
+#include "lib/binding.h"
+#include "lib/conversions.h"
+#include "lib/fault_barrier.h"
+#include "lib/validated_email.h"
+#include "validator/validate_address.h"
+
+namespace quillet::python {
+namespace {
+
+// Only allow_smtputf8 is ever read; the other three are accepted and stored as given.
+struct EmailValidatorObject {
+    PyObject_HEAD
+    bool allow_smtputf8;
+    bool allow_quoted_local;
+    bool allow_domain_literal;
+    bool check_deliverability;
+};
+
+constexpr const char* kConstructorParameters[] = {
+    "allow_smtputf8", "allow_quoted_local", "allow_domain_literal", "check_deliverability"};
+constexpr ParameterTable kConstructorTable{"__new__", "EmailValidator", kConstructorParameters, 0,
+                                           {}};
+
+constexpr const char* kMethodParameters[] = {"email"};
+constexpr ParameterTable kMethodTable{"validate_email", "EmailValidator", kMethodParameters, 1,
+                                      {}};
+
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    return guarded([&]() -> PyObject* {
+        PyObject* given[4];
+        if (!bind_tuple_dict(kConstructorTable, args, kwargs, given)) return nullptr;
+        bool flags[4] = {true, false, false, false};
+        for (int i = 0; i < 4; ++i) {
+            if (given[i] != nullptr &&
+                !convert_flag_argument(given[i], kConstructorParameters[i], flags[i])) {
+                return nullptr;
+            }
+        }
+        allocfunc allocate = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
+        PyObject* self = allocate(type, 0);
+        if (self == nullptr) return nullptr;
+        auto* validator = reinterpret_cast<EmailValidatorObject*>(self);
+        validator->allow_smtputf8 = flags[0];
+        validator->allow_quoted_local = flags[1];
+        validator->allow_domain_literal = flags[2];
+        validator->check_deliverability = flags[3];
+        return self;
+    });
+}
+
+void deallocate(PyObject* self) {
+    guarded_dealloc([&] {
+        PyTypeObject* type = Py_TYPE(self);
+        type->tp_free(self);
+        Py_DECREF(type);
+    });
+}
+
+PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        PyObject* email_object = nullptr;
+        if (nargs == 1 && kwnames == nullptr) {
+            email_object = args[0];
+        } else {
+            PyObject* slots[1];
+            if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
+            email_object = slots[0];
+        }
+        std::string_view email;
+        if (!convert_text_argument(email_object, "email", email)) return nullptr;
+        const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
+        return to_python(validate_address(email, allow_smtputf8));
+    });
+}
+
+PyMethodDef methods[] = {
+    {"validate_email",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate_email_method)),
+     METH_FASTCALL | METH_KEYWORDS, "validate_email($self, email)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot slots[] = {
+    {Py_tp_base, &PyBaseObject_Type},
+    {Py_tp_doc,
+     const_cast<char*>("EmailValidator(allow_smtputf8=True, allow_quoted_local=False, "
+                       "allow_domain_literal=False, check_deliverability=False)\n--\n\n"
+                       "Email validator with configurable options")},
+    {Py_tp_new, reinterpret_cast<void*>(construct)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(deallocate)},
+    {Py_tp_methods, methods},
+    {0, nullptr},
+};
+
+PyType_Spec spec = {
+    "builtins.EmailValidator",
+    static_cast<int>(sizeof(EmailValidatorObject)),
+    0,
+    Py_TPFLAGS_DEFAULT,
+    slots,
+};
+
+}  // namespace
+
+PyObject* email_validator_type() {
+    static PyObject* type = nullptr;
+    if (type == nullptr) type = PyType_FromSpec(&spec);
+    return type;
+}
+
+}  // namespace quillet::python

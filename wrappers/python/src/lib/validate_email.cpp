@@ -1,0 +1,54 @@
+// validate_email(email, *, check_deliverability=False, allow_smtputf8=True).
+#include <string_view>
+
+#include "lib/binding.h"
+#include "lib/conversions.h"
+#include "lib/entry_points.h"
+#include "lib/fault_barrier.h"
+#include "lib/validated_email.h"
+#include "validator/validate_address.h"
+
+namespace quillet::python {
+namespace {
+
+constexpr const char* kPositional[] = {"email"};
+constexpr const char* kKeywordOnly[] = {"check_deliverability", "allow_smtputf8"};
+constexpr ParameterTable kTable{"validate_email", nullptr, kPositional, 1, kKeywordOnly};
+
+PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return guarded([&]() -> PyObject* {
+        PyObject* slots[3] = {nullptr, nullptr, nullptr};
+        if (nargs == 1 && kwnames == nullptr) {
+            slots[0] = args[0];
+        } else if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) {
+            return nullptr;
+        }
+        std::string_view email;
+        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
+        // Converted so that a wrong type is refused, then ignored: no deliverability lookup
+        // exists.
+        bool check_deliverability = false;
+        if (slots[1] != nullptr &&
+            !convert_flag_argument(slots[1], "check_deliverability", check_deliverability)) {
+            return nullptr;
+        }
+        bool allow_smtputf8 = true;
+        if (slots[2] != nullptr &&
+            !convert_flag_argument(slots[2], "allow_smtputf8", allow_smtputf8)) {
+            return nullptr;
+        }
+        return to_python(validate_address(email, allow_smtputf8));
+    });
+}
+
+}  // namespace
+
+PyMethodDef validate_email_method = {
+    "validate_email",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate_email)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "validate_email(email, *, check_deliverability=False, allow_smtputf8=True)\n--\n\n"
+    "Validate an email address (convenience function)",
+};
+
+}  // namespace quillet::python

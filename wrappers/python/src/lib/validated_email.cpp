@@ -1,0 +1,153 @@
+#include "lib/validated_email.h"
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "internal_fault.h"
+#include "lib/conversions.h"
+#include "lib/fault_barrier.h"
+#include "lib/py_ref.h"
+
+namespace quillet::python {
+namespace {
+
+struct ValidatedEmailObject {
+    PyObject_HEAD
+    ValidatedAddress record;
+};
+
+ValidatedAddress& record_of(PyObject* self) {
+    return reinterpret_cast<ValidatedEmailObject*>(self)->record;
+}
+
+PyObject* new_str(std::string_view text) {
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// Instances come only from validate_email.
+PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
+    return guarded([&]() -> PyObject* {
+        PyRef name(PyType_GetName(type));
+        if (!name) return nullptr;
+        PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.get());
+        return nullptr;
+    });
+}
+
+void deallocate(PyObject* self) {
+    guarded_dealloc([&] {
+        PyTypeObject* type = Py_TYPE(self);
+        record_of(self).~ValidatedAddress();
+        type->tp_free(self);
+        Py_DECREF(type);
+    });
+}
+
+// The representation inserts the normalized address unescaped, as documented.
+PyObject* representation(PyObject* self) {
+    return guarded([&]() -> PyObject* {
+        const std::string_view normalized = record_of(self).normalized();
+        std::string text;
+        text.reserve(normalized.size() + 19);
+        text += "ValidatedEmail('";
+        text += normalized;
+        text += "')";
+        return new_str(text);
+    });
+}
+
+PyObject* string_form(PyObject* self) {
+    return guarded([&] { return new_str(record_of(self).normalized()); });
+}
+
+enum class Field : std::uintptr_t { Original, LocalPart, Domain, Normalized, AsciiDomain, Smtputf8 };
+
+// Every read of a text attribute makes a new str from the stored UTF-8 bytes.
+PyObject* get_field(PyObject* self, void* closure) {
+    return guarded([&]() -> PyObject* {
+        const ValidatedAddress& record = record_of(self);
+        switch (static_cast<Field>(reinterpret_cast<std::uintptr_t>(closure))) {
+            case Field::Original: return new_str(record.original());
+            case Field::LocalPart: return new_str(record.local_part());
+            case Field::Domain: return new_str(record.domain());
+            case Field::Normalized: return new_str(record.normalized());
+            case Field::AsciiDomain: return new_str(record.ascii_domain());
+            case Field::Smtputf8: return to_python_bool(record.smtputf8());
+        }
+        throw InternalFault("ValidatedEmail attribute without a field");
+    });
+}
+
+void* field_closure(Field field) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(field));
+}
+
+PyGetSetDef attributes[] = {
+    {"original", get_field, nullptr, nullptr, field_closure(Field::Original)},
+    {"local_part", get_field, nullptr, nullptr, field_closure(Field::LocalPart)},
+    {"domain", get_field, nullptr, nullptr, field_closure(Field::Domain)},
+    {"normalized", get_field, nullptr, nullptr, field_closure(Field::Normalized)},
+    {"ascii_domain", get_field, nullptr, nullptr, field_closure(Field::AsciiDomain)},
+    {"smtputf8", get_field, nullptr, nullptr, field_closure(Field::Smtputf8)},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyType_Slot slots[] = {
+    {Py_tp_base, &PyBaseObject_Type},
+    {Py_tp_doc, const_cast<char*>("Validated email result")},
+    {Py_tp_new, reinterpret_cast<void*>(refuse_construction)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(deallocate)},
+    {Py_tp_repr, reinterpret_cast<void*>(representation)},
+    {Py_tp_str, reinterpret_cast<void*>(string_form)},
+    {Py_tp_getset, attributes},
+    {0, nullptr},
+};
+
+PyType_Spec spec = {
+    "builtins.ValidatedEmail",
+    static_cast<int>(sizeof(ValidatedEmailObject)),
+    0,
+    Py_TPFLAGS_DEFAULT,
+    slots,
+};
+
+}  // namespace
+
+PyObject* validated_email_type() {
+    static PyObject* type = nullptr;
+    if (type == nullptr) type = PyType_FromSpec(&spec);
+    return type;
+}
+
+PyObject* make_validated_email(ValidatedAddress&& record) {
+    PyObject* type_object = validated_email_type();
+    if (type_object == nullptr) {
+        PyErr_PrintEx(0);
+        throw InternalFault("failed to create type object for ValidatedEmail");
+    }
+    auto* type = reinterpret_cast<PyTypeObject*>(type_object);
+    allocfunc allocate = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
+    PyObject* self = allocate(type, 0);
+    if (self == nullptr) return nullptr;  // the record's texts go with `record`
+    new (&record_of(self)) ValidatedAddress(std::move(record));
+    return self;
+}
+
+void to_value_error(ValidationErrorKind kind) {
+    const std::string_view text = message(kind);
+    PyRef value(new_str(text));
+    if (value) PyErr_SetObject(PyExc_ValueError, value.get());
+}
+
+PyObject* to_python(Outcome<ValidatedAddress>&& outcome) {
+    if (auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
+        to_value_error(*kind);
+        return nullptr;
+    }
+    return make_validated_email(std::move(std::get<ValidatedAddress>(outcome)));
+}
+
+}  // namespace quillet::python
