@@ -1,67 +1,30 @@
 #include "lib/binding.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/py_ref.h"
+
 namespace quillet::python {
 namespace {
 
-// "is_valid()" or "EmailValidator.__new__()".
-std::string full_name(const ParameterTable& table) {
-    std::string name;
-    if (table.owner_class != nullptr) {
-        name += table.owner_class;
-        name += '.';
-    }
-    name += table.function;
-    name += "()";
-    return name;
-}
-
-bool too_many_positional(const ParameterTable& table, Py_ssize_t given) {
-    const char* verb = given == 1 ? "was" : "were";
-    const std::string name = full_name(table);
-    if (table.required == table.positional.size()) {
-        PyErr_Format(PyExc_TypeError, "%s takes %zu positional arguments but %zd %s given",
-                     name.c_str(), table.positional.size(), given, verb);
-    } else {
-        PyErr_Format(PyExc_TypeError,
-                     "%s takes from %zu to %zu positional arguments but %zd %s given",
-                     name.c_str(), table.required, table.positional.size(), given, verb);
-    }
+bool raise_type_error(const std::string& message) {
+    PyErr_SetString(PyExc_TypeError, message.c_str());
     return false;
 }
 
-bool unexpected_keyword(const ParameterTable& table, PyObject* keyword) {
-    PyErr_Format(PyExc_TypeError, "%s got an unexpected keyword argument '%S'",
-                 full_name(table).c_str(), keyword);
-    return false;
-}
-
-bool multiple_values(const ParameterTable& table, const char* parameter) {
-    PyErr_Format(PyExc_TypeError, "%s got multiple values for argument '%s'",
-                 full_name(table).c_str(), parameter);
-    return false;
-}
-
-// 'a'; 'a' and 'b'; 'a', 'b', and 'c'.
-std::string quoted_list(std::span<const char* const> names) {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            if (names.size() == 2) {
-                list += " and ";
-            } else {
-                list += i + 1 == names.size() ? ", and " : ", ";
-            }
-        }
-        list += '\'';
-        list += names[i];
-        list += '\'';
+// The keyword as shown in a message; a name that is no valid UTF-8 is shown escaped.
+std::string keyword_text(PyObject* keyword) {
+    PyRef shown(PyObject_Str(keyword));
+    PyRef bytes(shown ? PyUnicode_AsEncodedString(shown.get(), "utf-8", "backslashreplace")
+                      : nullptr);
+    if (!bytes) {
+        PyErr_Clear();
+        return "?";
     }
-    return list;
+    return std::string(PyBytes_AS_STRING(bytes.get()),
+                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
 }
 
 // Slot index of the parameter named `keyword`: keyword-only names first, then positional
@@ -93,22 +56,23 @@ const char* parameter_name(const ParameterTable& table, std::size_t slot) {
 bool bind_positional(const ParameterTable& table, PyObject* const* args, Py_ssize_t nargs,
                      std::span<PyObject*> slots) {
     for (PyObject*& slot : slots) slot = nullptr;
-    if (static_cast<std::size_t>(nargs) > table.positional.size()) {
-        return too_many_positional(table, nargs);
+    const auto given = static_cast<std::size_t>(nargs);
+    if (given > table.positional.size()) {
+        return raise_type_error(too_many_positional_message(table, given));
     }
-    for (Py_ssize_t i = 0; i < nargs; ++i) slots[static_cast<std::size_t>(i)] = args[i];
+    for (std::size_t i = 0; i < given; ++i) slots[i] = args[i];
     return true;
 }
 
 bool bind_keyword(const ParameterTable& table, PyObject* keyword, PyObject* value,
                   std::span<PyObject*> slots) {
-    const Py_ssize_t slot = find_parameter(table, keyword);
-    if (slot < 0) return unexpected_keyword(table, keyword);
-    PyObject*& target = slots[static_cast<std::size_t>(slot)];
-    if (target != nullptr) {
-        return multiple_values(table, parameter_name(table, static_cast<std::size_t>(slot)));
+    const Py_ssize_t found = find_parameter(table, keyword);
+    if (found < 0) return raise_type_error(unexpected_keyword_message(table, keyword_text(keyword)));
+    const auto slot = static_cast<std::size_t>(found);
+    if (slots[slot] != nullptr) {
+        return raise_type_error(multiple_values_message(table, parameter_name(table, slot)));
     }
-    target = value;
+    slots[slot] = value;
     return true;
 }
 
@@ -118,11 +82,7 @@ bool check_required(const ParameterTable& table, Py_ssize_t nargs, std::span<PyO
     for (std::size_t i = 0; i < table.required; ++i) {
         if (slots[i] == nullptr) missing.push_back(table.positional[i]);
     }
-    if (missing.empty()) return true;
-    PyErr_Format(PyExc_TypeError, "%s missing %zu required positional %s: %s",
-                 full_name(table).c_str(), missing.size(),
-                 missing.size() == 1 ? "argument" : "arguments", quoted_list(missing).c_str());
-    return false;
+    return missing.empty() || raise_type_error(missing_arguments_message(table, missing));
 }
 
 }  // namespace

@@ -3,22 +3,11 @@
 
 #include <Python.h>
 
-#include <cstddef>
 #include <span>
 
+#include "lib/parameter_table.h"
+
 namespace quillet::python {
-
-// The fixed parameters of one entry point. Positional parameters are positional-or-keyword,
-// the first `required` of them required; keyword-only parameters are all optional.
-struct ParameterTable {
-    const char* function;     // "is_valid", "__new__"
-    const char* owner_class;  // "EmailValidator" for class members, else nullptr
-    std::span<const char* const> positional;
-    std::size_t required;
-    std::span<const char* const> keyword_only;
-
-    std::size_t size() const noexcept { return positional.size() + keyword_only.size(); }
-};
 
 // Binds a fast call (positional arguments, then the values of `kwnames` in the same array).
 // `slots` holds table.size() entries: positional parameters first, then keyword-only ones.
