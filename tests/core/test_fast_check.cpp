@@ -1,11 +1,13 @@
 #include "fastpath/fast_check.h"
 
+#include "guard_page.h"
+#include "reference_checks.h"
+
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -80,13 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"}));
 
 TEST(FastCheckGuardPage, NoReadPastTheEnd) {
-    // Texts end at the last byte of a readable page followed by an inaccessible one, so any
-    // read past the end faults.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    void* p = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(p, MAP_FAILED);
-    char* base = static_cast<char*>(p);
-    ASSERT_EQ(mprotect(base + page, page, PROT_NONE), 0);
+    quillet::testing_support::GuardPage guard;
+    ASSERT_TRUE(guard.ready());
     const std::string_view fills[] = {
         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz@example.com"sv,
         "abcdefghijklmnopqrstuvwxyz\xc3\xa9" "abcdefghijklmnopqrstuvwxyz@ex.com"sv,
@@ -94,12 +91,20 @@ TEST(FastCheckGuardPage, NoReadPastTheEnd) {
     };
     for (const std::string_view fill : fills) {
         for (std::size_t length = 0; length <= fill.size(); ++length) {
-            char* start = base + page - length;
-            std::memcpy(start, fill.data() + fill.size() - length, length);
-            (void)fast_check(std::string_view(start, length));
+            const std::string_view text = guard.place(fill.substr(fill.size() - length));
+            EXPECT_EQ(fast_check(text), quillet::reference::fast_check(text)) << length;
         }
     }
-    munmap(base, 2 * page);
+}
+
+TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
+    std::mt19937 random(7);
+    const std::string_view alphabet = "a@.-\x01 \x7f\xc3\xa9Z9"sv;
+    for (int round = 0; round < 200000; ++round) {
+        std::string text(random() % 80 + (round % 50 == 0 ? 200 : 0), ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        ASSERT_EQ(fast_check(text), quillet::reference::fast_check(text)) << text;
+    }
 }
 
 }  // namespace

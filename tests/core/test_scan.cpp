@@ -1,8 +1,8 @@
 #include "simd/scan.h"
 
+#include "guard_page.h"
+
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
@@ -250,42 +250,8 @@ TEST(LongAsciiCheck, Verdicts) {
     }
 }
 
-// Places texts so that their last byte is the last byte of a readable page followed by an
-// inaccessible one: any read past the end faults and ends the test.
-class GuardPage {
-public:
-    GuardPage() {
-        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                       -1, 0);
-        if (p == MAP_FAILED) return;
-        base_ = static_cast<char*>(p);
-        if (mprotect(base_ + page_, page_, PROT_NONE) != 0) {
-            munmap(base_, 2 * page_);
-            base_ = nullptr;
-        }
-    }
-    ~GuardPage() {
-        if (base_ != nullptr) munmap(base_, 2 * page_);
-    }
-    GuardPage(const GuardPage&) = delete;
-    GuardPage& operator=(const GuardPage&) = delete;
-
-    bool ready() const { return base_ != nullptr; }
-
-    std::string_view place(std::string_view text) {
-        char* start = base_ + page_ - text.size();
-        if (!text.empty()) std::memcpy(start, text.data(), text.size());
-        return {start, text.size()};
-    }
-
-private:
-    std::size_t page_ = 0;
-    char* base_ = nullptr;
-};
-
 TEST(ScanGuardPage, NoReadPastTheEnd) {
-    GuardPage guard;
+    quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     // Each fill repeated past 40 bytes; every suffix of length 0..40 ends at the guard.
     const std::array<std::string_view, 4> patterns = {"a"sv, "a@b.cdefghij@kl"sv,

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "guard_page.h"
+#include "reference_checks.h"
+
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,7 @@ class UltraCheckTable : public testing::TestWithParam<Case> {};
 TEST_P(UltraCheckTable, Verdict) {
     const Case& c = GetParam();
     EXPECT_EQ(ultra_check(c.text), c.expected) << c.why << ": \"" << c.text << '"';
+    EXPECT_EQ(quillet::reference::ultra_check(c.text), c.expected) << c.why;
 }
 
 using namespace std::string_view_literals;
@@ -96,6 +101,44 @@ TEST(UltraCheckLength, ReadsNoByteBeyondTheText) {
     const std::string buffer = "user@example.com";
     EXPECT_FALSE(ultra_check(std::string_view(buffer).substr(0, 12)));
     EXPECT_TRUE(ultra_check(std::string_view(buffer)));
+}
+
+TEST(UltraCheckProperty, AgreesWithTheStateMachine) {
+    // Short alphabets of the bytes that steer the machine, so that valid texts are common.
+    const std::string_view alphabets[] = {"a.@-"sv, "ab.@- \x01\x7f\xc3\xa9\"_"sv, "a.@"sv};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300000; ++round) {
+        const std::string_view alphabet = alphabets[round % 3];
+        std::string text(3 + random() % (round % 100 == 0 ? 260 : 40), ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text)) << text;
+    }
+}
+
+TEST(UltraCheckProperty, EveryByteInEveryStateAgrees) {
+    // Each byte value placed in each kind of position of a valid address.
+    const std::string base = "ab.cd@ef.gh-i.jk";
+    for (std::size_t position = 0; position < base.size(); ++position) {
+        for (int b = 0; b < 256; ++b) {
+            std::string text = base;
+            text[position] = static_cast<char>(b);
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "byte " << b << " at " << position;
+            text.insert(position, 1, static_cast<char>(b));
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "byte " << b << " inserted at " << position;
+        }
+    }
+}
+
+TEST(UltraCheckGuardPage, NoReadPastTheEnd) {
+    quillet::testing_support::GuardPage guard;
+    ASSERT_TRUE(guard.ready());
+    const std::string fill = std::string(200, 'a') + "@" + std::string(60, 'b') + ".cd";
+    for (std::size_t length = 0; length <= fill.size(); ++length) {
+        const std::string_view text = guard.place(std::string_view(fill).substr(fill.size() - length));
+        EXPECT_EQ(ultra_check(text), quillet::reference::ultra_check(text)) << length;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -55,9 +56,7 @@ const std::string kShortUnicodeLongAscii = [] {
     return label + "." + label + "." + label + "." + label + "." + label;
 }();
 
-INSTANTIATE_TEST_SUITE_P(
-    OutcomeRows, ValidateDomainTable,
-    testing::Values(
+const std::vector<DomainCase> kRows = {
         // Step 1.
         DomainCase{"", Kind::InvalidDomain, "empty text"},
         // Address literals: accepted as written, refused as InvalidDomain.
@@ -79,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"[1.2.3]", Kind::InvalidDomain, "L3: three octets"},
         DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "L3: trailing dot"},
         DomainCase{"[]", Kind::InvalidDomain, "L3: empty brackets"},
-        DomainCase{"[" + std::string(300, 'a') + "]", Kind::InvalidDomain,
+        DomainCase{repeat("[", 1) + repeat("1", 300) + "]", Kind::InvalidDomain,
                    "long literal: no length rule, just no parse"},
         // A text that only opens a bracket is a name.
         DomainCase{"[192.0.2.1", Kind::InvalidCharacter, "'[' without ']': a name with a dot"},
@@ -117,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         // N6.2.
         DomainCase{std::string(63, 'a') + ".com", std::string(63, 'a') + ".com", "63-byte label"},
         DomainCase{std::string(64, 'a') + ".com", Kind::InvalidDomain, "N6.2: 64-byte label"},
-        DomainCase{repeat("\u00e4\u00f6\u00fc", 10) + ".de", Kind::InvalidDomain,
-                   "N6.2: limit applies to the encoded label"},
+        DomainCase{repeat("z\u00e9z\u03b1z\u0436z\u0561z\u10d0z\u3042", 3) + ".de",
+                   Kind::InvalidDomain, "N6.2: 60 bytes as written, 65 encoded"},
         // N6.3.
         DomainCase{"-example.com", Kind::InvalidDomain, "N6.3: leading hyphen"},
         DomainCase{"example-.com", Kind::InvalidDomain, "N6.3: trailing hyphen"},
@@ -133,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // N7.
         DomainCase{"Sub.EXAMPLE.Com", "sub.example.com", "upper case lowered"},
         DomainCase{"m\u00fcnchen.xn--bcher-kva.de", "xn--mnchen-3ya.xn--bcher-kva.de",
-                   "Unicode and ACE labels together"}));
+                   "Unicode and ACE labels together"}};
+
+INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows));
 
 }  // namespace

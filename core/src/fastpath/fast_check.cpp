@@ -1,7 +1,9 @@
 #include "fastpath/fast_check.h"
 
 #include <cstddef>
+#include <cstdint>
 
+#include "simd/byte_classes.h"
 #include "simd/scan.h"
 
 namespace quillet {
@@ -29,26 +31,26 @@ std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
 
 }  // namespace
 
+// One classification of the whole text replaces the scan for '@' and '.': with the masks in
+// hand, the count, the position of the '@' and a '.' after it are a few bit operations.
 std::optional<bool> fast_check(std::string_view text) noexcept {
     const std::size_t n = text.size();
     if (n < kMinLength || n > kMaxLength) return false;
 
-    bool seen_at = false;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == '@') {
-            if (seen_at) return false;
-            seen_at = true;
-            at = i;
-        } else if (b >= 0x80) {
-            return precheck_non_ascii(text);
-        }
-    }
+    const ByteClasses c = classify_bytes(text);
+    // A second '@' before the first non-ASCII byte is refused by the pre-checks as well,
+    // so any non-ASCII text can go to them directly.
+    if (any(c.high)) return precheck_non_ascii(text);
 
     // All ASCII: no character class applies, only the '@' and a '.' after it.
-    if (!seen_at || at == 0 || at == n - 1) return false;
-    return contains_dot(text.substr(at + 1));
+    if (count(c.at) != 1) return false;
+    const std::size_t at = first_set(c.at);
+    if (at == 0 || at == n - 1) return false;
+    std::uint64_t dots_after_at = 0;
+    for (std::size_t k = 0; k < c.dot.size(); ++k) {
+        dots_after_at |= c.dot[k] & ~bits_below(k, at + 1);
+    }
+    return dots_after_at != 0;
 }
 
 }  // namespace quillet

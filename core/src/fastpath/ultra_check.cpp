@@ -1,84 +1,49 @@
 #include "fastpath/ultra_check.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "simd/byte_classes.h"
 
 namespace quillet {
 namespace {
 
-enum class State : std::uint8_t { Start, Local, LocalDot, AfterAt, Label, LabelDot };
-
 constexpr std::size_t kMinLength = 3;
 constexpr std::size_t kMaxLength = 254;
 
-constexpr bool is_alnum(unsigned char b) {
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
-constexpr std::array<bool, 256> make_local_set() {
-    std::array<bool, 256> set{};
-    for (int b = 0; b < 256; ++b) set[b] = is_alnum(static_cast<unsigned char>(b));
-    for (unsigned char symbol : std::string_view("!#$%&'*+-/=?^_`{|}~")) set[symbol] = true;
-    return set;
-}
-
-constexpr std::array<bool, 256> make_label_set() {
-    std::array<bool, 256> set{};
-    for (int b = 0; b < 256; ++b) set[b] = is_alnum(static_cast<unsigned char>(b));
-    set['-'] = true;
-    return set;
-}
-
-constexpr std::array<bool, 256> kLocalSet = make_local_set();
-constexpr std::array<bool, 256> kLabelSet = make_label_set();
-
 }  // namespace
 
+// The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated for all
+// bytes at once. The state before a byte follows from the byte before it: once the first '@'
+// is known, a byte after a '.' is in LocalDot or LabelDot, the first byte in Start, the byte
+// after the '@' in AfterAt; those "open" positions refuse only '.', '@' (and '-' in the
+// domain) and take anything else. Every other byte must be in its part's character set, of
+// which '.' is a member. Any byte that breaks its rule makes the text invalid, exactly as
+// the machine stops at it.
 bool ultra_check(std::string_view text) noexcept {
-    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+    const std::size_t n = text.size();
+    if (n < kMinLength || n > kMaxLength) return false;
 
-    State state = State::Start;
-    std::size_t domain_dots = 0;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        switch (state) {
-            // The byte after Start, LocalDot, AfterAt and LabelDot is tested only against the
-            // exclusions of its state: any other byte, a space or control byte included, opens
-            // the next part.
-            case State::Start:
-                if (b == '.' || b == '@') return false;
-                state = State::Local;
-                break;
-            case State::Local:
-                if (b == '.') {
-                    state = State::LocalDot;
-                } else if (b == '@') {
-                    state = State::AfterAt;
-                } else if (!kLocalSet[b]) {
-                    return false;
-                }
-                break;
-            case State::LocalDot:
-                if (b == '.' || b == '@') return false;
-                state = State::Local;
-                break;
-            case State::AfterAt:
-            case State::LabelDot:
-                if (b == '-' || b == '.' || b == '@') return false;
-                state = State::Label;
-                break;
-            case State::Label:
-                if (b == '.') {
-                    state = State::LabelDot;
-                    ++domain_dots;
-                } else if (!kLabelSet[b]) {
-                    return false;  // '@' is not in the label set either
-                }
-                break;
-        }
+    const ByteClasses c = classify_bytes(text);
+    const std::size_t at = first_set(c.at);
+    if (at == kMaxClassifiedLength || at == 0 || at == n - 1 || count(c.at) != 1) return false;
+    // ".@" ends in LocalDot; a final '.' ends in LabelDot.
+    if (is_set(c.dot, at - 1) || is_set(c.dot, n - 1)) return false;
+
+    std::uint64_t broken = 0;
+    std::uint64_t domain_dots = 0;
+    std::uint64_t carried_dot = 0;
+    for (std::size_t k = 0; k < c.at.size(); ++k) {
+        const std::uint64_t after_dot = (c.dot[k] << 1) | carried_dot;
+        carried_dot = c.dot[k] >> 63;
+        const std::uint64_t open = after_dot | bit_at(k, 0) | bit_at(k, at + 1);
+        const std::uint64_t local = bits_below(k, at);
+        const std::uint64_t domain = bits_below(k, n) & ~bits_below(k, at + 1);
+        broken |= local & ((open & (c.dot[k] | c.at[k])) | (~open & ~c.local[k]));
+        broken |= domain & ((open & (c.dot[k] | c.at[k] | c.hyphen[k])) | (~open & ~c.label[k]));
+        domain_dots |= domain & c.dot[k];
     }
-    return state == State::Label && domain_dots >= 1;
+    return broken == 0 && domain_dots != 0;
 }
 
 }  // namespace quillet

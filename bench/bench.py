@@ -1,0 +1,686 @@
+"""Side-by-side speed of quillet, its peers and the floor of a C call.
+
+    python bench/bench.py [--quick] [--core-json FILE] [--out-dir DIR]
+
+Every contender runs in this one process, interleaved round-robin over repetitions, so
+load from elsewhere on the machine hits all of them alike. Results are medians, reported
+as ratios to the floor measured the same way:
+
+* one address per call: ``len(s)`` per address, driven through the same harness;
+* a whole list per call: ``list(map(len, L))`` per address.
+
+Harnesses. A contender that returns for every address of a workload is driven by
+``deque(map(f, L), maxlen=0)``, which adds almost nothing of its own; one that raises for
+some address is driven by a Python loop with ``try``/``except``, and its ratio is to
+``len(s)`` driven by that same loop (marked † in the table).
+
+Outputs: a Markdown table on stdout and in OUT/latest.md, OUT/latest.json, and a chart
+OUT/latest.png (log scale).
+"""
+
+from __future__ import annotations
+
+import argparse
+import collections
+import datetime
+import gc
+import json
+import math
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import time
+from dataclasses import dataclass, field
+from importlib import metadata
+from pathlib import Path
+from typing import Callable
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import workloads  # noqa: E402
+
+import quillet  # noqa: E402
+
+MACHINE_KIND = "python-native"
+
+# What most hand-written validators look like: the widely copied pattern, compiled once.
+TYPICAL_REGEX = re.compile(r"[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}")
+
+_consume = collections.deque(maxlen=0).extend
+
+
+@dataclass
+class Contender:
+    name: str
+    # One address per call: a callable of one str. Whole list: a callable of one list.
+    fn: Callable
+    group: str  # "quillet", "peer", "regex" or "floor"
+    # Exceptions that mean "rejected"; the harness catches them and only them.
+    rejects: tuple[type[BaseException], ...] = ()
+    # Too slow to be run many times over a million addresses.
+    slow: bool = False
+
+
+@dataclass
+class Case:
+    """One workload as the contenders see it."""
+
+    name: str
+    label: str
+    kind: str  # "single" (one address per call) or "list" (the whole list per call)
+    texts: list[str]
+    contenders: list[Contender] = field(default_factory=list)
+
+
+# ---------------------------------------------------------------------------------------
+# Contenders
+
+
+def _peer_versions() -> dict[str, str]:
+    out = {}
+    for dist in ("email-validator", "emval"):
+        try:
+            out[dist] = metadata.version(dist)
+        except metadata.PackageNotFoundError:
+            out[dist] = "not installed"
+    return out
+
+
+def single_contenders() -> list[Contender]:
+    validator = quillet.EmailValidator()
+    out = [
+        Contender("floor: len(s)", len, "floor"),
+        Contender("is_valid", quillet.is_valid, "quillet"),
+        Contender("is_valid_ultra", quillet.is_valid_ultra, "quillet"),
+        Contender("validate_email", quillet.validate_email, "quillet", (ValueError,)),
+        Contender("EmailValidator().validate_email", validator.validate_email, "quillet",
+                  (ValueError,)),
+        Contender("regex fullmatch", TYPICAL_REGEX.fullmatch, "regex"),
+    ]
+    out += _peer_contenders()
+    return out
+
+
+def _peer_contenders() -> list[Contender]:
+    out = []
+    try:
+        import email_validator
+
+        def ev(s, _validate=email_validator.validate_email):
+            return _validate(s, check_deliverability=False)
+
+        out.append(Contender("email-validator", ev, "peer",
+                             (email_validator.EmailNotValidError,), slow=True))
+    except ImportError:
+        print("note: email-validator is not installed; its row is left out", file=sys.stderr)
+    try:
+        import emval
+
+        # emval looks the domain up by default; its validator object is built once, as a
+        # caller checking many addresses would.
+        checker = emval.EmailValidator(deliverable_address=False)
+        # emval reports a rejected address as SyntaxError (ValueError for some inputs).
+        out.append(Contender("emval", checker.validate_email, "peer",
+                             (SyntaxError, ValueError)))
+    except ImportError:
+        print("note: emval is not installed; its row is left out", file=sys.stderr)
+    return out
+
+
+def _as_bool(fn: Callable, rejects: tuple) -> Callable[[str], bool]:
+    def check(s):
+        try:
+            fn(s)
+        except rejects:
+            return False
+        return True
+
+    return check
+
+
+def list_contenders(singles: list[Contender]) -> list[Contender]:
+    """Whole-list forms: quillet's batch call, the same checks mapped over the list, and
+    every peer turned into a list of booleans the way a caller would write it."""
+    by_name = {c.name: c for c in singles}
+    out = [
+        Contender("floor: list(map(len, L))", lambda L: list(map(len, L)), "floor"),
+        Contender("batch_is_valid", quillet.batch_is_valid, "quillet"),
+        Contender("list(map(is_valid, L))",
+                  lambda L, f=quillet.is_valid: list(map(f, L)), "quillet"),
+        Contender("list(map(is_valid_ultra, L))",
+                  lambda L, f=quillet.is_valid_ultra: list(map(f, L)), "quillet"),
+        Contender("regex fullmatch",
+                  lambda L, f=TYPICAL_REGEX.fullmatch: [f(s) is not None for s in L], "regex"),
+    ]
+    for c in singles:
+        if c.group != "peer":
+            continue
+        check = _as_bool(by_name[c.name].fn, c.rejects)
+        out.append(Contender(c.name, lambda L, f=check: list(map(f, L)), "peer", slow=c.slow))
+    return out
+
+
+# ---------------------------------------------------------------------------------------
+# Harnesses
+
+
+def _map_runner(fn):
+    def run(texts):
+        _consume(map(fn, texts))
+
+    return run
+
+
+def _loop_runner(fn, rejects):
+    # The same loop drives the floor (`len` never raises), so the try block costs both
+    # sides alike.
+    def run(texts):
+        for s in texts:
+            try:
+                fn(s)
+            except rejects:
+                pass
+
+    return run
+
+
+def _list_runner(fn):
+    def run(texts):
+        fn(texts)
+
+    return run
+
+
+def _raises_for_some(c: Contender, texts: list[str]) -> tuple[bool, int]:
+    """Whether `c` raises for some address, and how many it accepts."""
+    accepted = 0
+    raised = False
+    for s in texts:
+        try:
+            result = c.fn(s)
+        except c.rejects:
+            raised = True
+            continue
+        if c.group == "floor":
+            accepted += 1
+        elif isinstance(result, bool):
+            accepted += result
+        else:
+            accepted += result is not None
+    return raised, accepted
+
+
+# ---------------------------------------------------------------------------------------
+# Measurement
+
+
+@dataclass
+class Plan:
+    name: str
+    runner: Callable[[list[str]], None]
+    harness: str  # "map", "loop" or "list"
+    group: str
+    accepted: int | None = None
+    passes: int = 1
+    samples: list[float] = field(default_factory=list)  # ns per address
+
+
+def _time_once(runner, texts, passes) -> float:
+    start = time.perf_counter_ns()
+    for _ in range(passes):
+        runner(texts)
+    return (time.perf_counter_ns() - start) / passes
+
+
+def plan_case(case: Case, sample_ns: float, include_slow: bool,
+              include_peers: bool = True) -> list[Plan]:
+    plans = []
+    if case.kind == "single":
+        needs_loop = False
+        prepared = []
+        for c in case.contenders:
+            raised, accepted = _raises_for_some(c, case.texts)
+            needs_loop |= raised
+            prepared.append((c, raised, accepted))
+        for c, raised, accepted in prepared:
+            if c.group == "floor":
+                plans.append(Plan(c.name, _map_runner(c.fn), "map", "floor", accepted))
+                if needs_loop:
+                    plans.append(Plan(c.name + " †", _loop_runner(c.fn, (ValueError,)), "loop",
+                                      "floor", accepted))
+            elif raised:
+                plans.append(Plan(c.name, _loop_runner(c.fn, c.rejects), "loop", c.group,
+                                  accepted))
+            else:
+                plans.append(Plan(c.name, _map_runner(c.fn), "map", c.group, accepted))
+    else:
+        for c in case.contenders:
+            if (c.slow and not include_slow) or (c.group == "peer" and not include_peers):
+                continue
+            start = time.perf_counter_ns()
+            result = c.fn(case.texts)
+            once = time.perf_counter_ns() - start
+            accepted = None if c.group == "floor" else sum(map(bool, result))
+            del result
+            plans.append(Plan(c.name, _list_runner(c.fn), "list", c.group, accepted))
+            # A first call over a million addresses is a fair calibration by itself, and
+            # repeating it for one costs seconds.
+            plans[-1].passes = max(1, math.ceil(sample_ns / max(once, 1)))
+        return plans
+    # Calibrate: enough passes per sample that a sample lasts about `sample_ns`.
+    for p in plans:
+        once = _time_once(p.runner, case.texts, 1)
+        p.passes = max(1, math.ceil(sample_ns / max(once, 1.0)))
+    return plans
+
+
+def run_case(case: Case, plans: list[Plan], repetitions: int) -> None:
+    n = len(case.texts)
+    gc_was_enabled = gc.isenabled()
+    gc.disable()  # as timeit does: a collection would land on whichever contender ran then
+    try:
+        for rep in range(repetitions):
+            # Round robin, starting one place later each time, so no contender always
+            # follows the same neighbour.
+            shift = rep % len(plans)
+            for p in plans[shift:] + plans[:shift]:
+                p.samples.append(_time_once(p.runner, case.texts, p.passes) / n)
+    finally:
+        if gc_was_enabled:
+            gc.enable()
+
+
+def summarize(case: Case, plans: list[Plan]) -> list[dict]:
+    floors = {p.harness: statistics.median(p.samples) for p in plans if p.group == "floor"}
+    rows = []
+    for p in plans:
+        median = statistics.median(p.samples)
+        floor = floors.get(p.harness, floors.get("map", floors.get("list")))
+        q1, _, q3 = statistics.quantiles(p.samples, n=4) if len(p.samples) > 1 else (median,) * 3
+        rows.append({
+            "contender": p.name,
+            "group": p.group,
+            "harness": p.harness,
+            "median_ns": median,
+            "q1_ns": q1,
+            "q3_ns": q3,
+            "ratio_to_floor": median / floor if floor else None,
+            "floor_ns": floor,
+            "accepted": p.accepted,
+            "addresses": len(case.texts),
+            "passes_per_sample": p.passes,
+            "samples_ns": p.samples,
+        })
+    return rows
+
+
+# ---------------------------------------------------------------------------------------
+# Memory
+
+
+_MEMORY_PROBE = r"""
+import gc, json, sys
+sys.path.insert(0, {here!r})
+import workloads, quillet
+
+def status(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError(field)
+
+texts = workloads.make("typical", {count})
+text_bytes = sum(len(s.encode()) for s in texts)
+gc.collect()
+gc.disable()
+method = "clear_refs"
+try:
+    # Writing 5 resets the peak to the current resident size, so the peak read below
+    # holds what the call added and nothing from building the list.
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+except OSError:
+    method = "none"
+before_rss = status("VmRSS")
+before_hwm = status("VmHWM")
+result = None
+if {run}:
+    result = quillet.batch_is_valid(texts)
+after_hwm = status("VmHWM")
+print(json.dumps({{"method": method, "before_rss": before_rss, "before_hwm": before_hwm,
+                  "after_hwm": after_hwm, "text_bytes": text_bytes, "count": len(texts),
+                  "valid": None if result is None else sum(result)}}))
+"""
+
+
+def _probe(count: int, run: bool) -> dict:
+    code = _MEMORY_PROBE.format(here=str(HERE), count=count, run=run)
+    out = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True,
+                         text=True)
+    return json.loads(out.stdout)
+
+
+def measure_memory(count: int) -> dict:
+    """Peak resident memory that one batch_is_valid call adds, measured in a fresh process
+    right after its list is built."""
+    with_call = _probe(count, True)
+    if with_call["method"] == "clear_refs":
+        added = with_call["after_hwm"] - with_call["before_rss"]
+    else:
+        # No way to reset the peak: compare with a twin process that builds the same list
+        # and stops there.
+        without = _probe(count, False)
+        added = with_call["after_hwm"] - without["after_hwm"]
+        with_call["method"] = "difference of two processes"
+    text = with_call["text_bytes"]
+    budget = text + 24 * count
+    return {
+        "addresses": count,
+        "method": with_call["method"],
+        "utf8_text_bytes": text,
+        "added_peak_bytes": added,
+        "added_over_text_per_address": (added - text) / count,
+        "budget_bytes": budget,
+        "within_budget": added <= budget,
+        "valid": with_call["valid"],
+    }
+
+
+# ---------------------------------------------------------------------------------------
+# Reporting
+
+
+def _fmt_ns(ns: float) -> str:
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} µs"
+    return f"{ns:.1f} ns"
+
+
+def _fmt_ratio(r: float) -> str:
+    if r >= 100:
+        return f"{r:,.0f}×"
+    if r >= 10:
+        return f"{r:.1f}×"
+    return f"{r:.2f}×"
+
+
+def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) -> str:
+    lines = [
+        "## Benchmark",
+        "",
+        f"{meta['date']} · machine kind `{meta['machine_kind']}` ({meta['cores']} cores, "
+        f"{meta['cpu']}) · Python {meta['python']} · quillet {meta['quillet']} · "
+        f"email-validator {meta['peers']['email-validator']} · emval {meta['peers']['emval']}"
+        f" · {meta['repetitions']} interleaved repetitions{' (quick run)' if meta['quick'] else ''}"
+        f" · load average {meta['load_before']} before, {meta['load_after']} after",
+        "",
+        "Each cell: median time per address as a multiple of the floor of the same column "
+        "(smaller is better), and the median itself in parentheses.",
+        "",
+    ]
+    for kind, title, floor_note in (
+        ("single", "One address per call", "floor: `len(s)` per address"),
+        ("list", "A whole list per call", "floor: `list(map(len, L))` per address"),
+    ):
+        cases = [c for c in results["cases"] if c["kind"] == kind]
+        if not cases:
+            continue
+        names: list[str] = []
+        for c in cases:
+            for r in c["rows"]:
+                if r["contender"] not in names:
+                    names.append(r["contender"])
+        lines += [f"### {title} ({floor_note})", ""]
+        lines.append("| contender | " + " | ".join(c["label"] for c in cases) + " |")
+        lines.append("|---|" + "---:|" * len(cases))
+        for name in names:
+            cells = []
+            for c in cases:
+                row = next((r for r in c["rows"] if r["contender"] == name), None)
+                if row is None:
+                    cells.append("—")
+                    continue
+                mark = " †" if row["harness"] == "loop" and not name.endswith("†") else ""
+                cells.append(f"{_fmt_ratio(row['ratio_to_floor'])} ({_fmt_ns(row['median_ns'])}){mark}")
+            lines.append(f"| {name} | " + " | ".join(cells) + " |")
+        lines.append("")
+        if kind == "single":
+            lines += [
+                "† the contender raises for some addresses of this workload, so it runs in a "
+                "Python loop with `try`/`except` and its ratio is to `len(s)` in that same "
+                "loop (the `floor: len(s) †` row).",
+                "",
+            ]
+        else:
+            for c in cases:
+                if c.get("skipped"):
+                    lines += [
+                        f"— on {c['label']}: {', '.join(c['skipped'])} left out, too slow to "
+                        "repeat over a million addresses; a peer's cost per address is flat, "
+                        "see the 1,000 column.",
+                        "",
+                    ]
+    # Acceptance counts show the contenders judge the same texts, not different ones.
+    lines += ["### Addresses accepted, per workload", ""]
+    cases = results["cases"]
+    lines.append("| contender | " + " | ".join(c["label"] for c in cases) + " |")
+    lines.append("|---|" + "---:|" * len(cases))
+    names = []
+    for c in cases:
+        for r in c["rows"]:
+            if r["group"] != "floor" and r["contender"] not in names:
+                names.append(r["contender"])
+    for name in names:
+        cells = []
+        for c in cases:
+            row = next((r for r in c["rows"] if r["contender"] == name), None)
+            cells.append("—" if row is None or row["accepted"] is None
+                         else f"{row['accepted']:,}/{row['addresses']:,}")
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    lines.append("")
+    if memory:
+        lines += [
+            "### Memory",
+            "",
+            f"`batch_is_valid` on {memory['addresses']:,} typical addresses "
+            f"({memory['utf8_text_bytes'] / 2**20:.1f} MiB of UTF-8 text) added "
+            f"{memory['added_peak_bytes'] / 2**20:.1f} MiB of peak resident memory: the text "
+            f"size plus {memory['added_over_text_per_address']:.1f} bytes per address "
+            f"(budget: text + 24 bytes per address, "
+            f"{'met' if memory['within_budget'] else 'missed'}; measured by {memory['method']}).",
+            "",
+        ]
+    if core:
+        lines += [
+            "### Core operations (C++, Google Benchmark)",
+            "",
+            "| operation | wall time per call | CPU time per call | throughput |",
+            "|---|---:|---:|---:|",
+        ]
+        for b in core:
+            rate = b.get("bytes_per_second")
+            lines.append(f"| {b['name']} | {_fmt_ns(b['ns'])} | {_fmt_ns(b['cpu_ns'])} | "
+                         f"{'' if rate is None else f'{rate / 2**30:.2f} GiB/s'} |")
+        lines.append("")
+    return "\n".join(lines)
+
+
+def chart(results: dict, path: Path) -> None:
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    cases = results["cases"]
+    fig, axes = plt.subplots(len(cases), 1, figsize=(9, 1.0 + 2.3 * len(cases)), squeeze=False)
+    colors = {"quillet": "#2a7ab9", "peer": "#d9822b", "regex": "#8c8c8c", "floor": "#333333"}
+    for ax, case in zip(axes[:, 0], cases):
+        rows = sorted(case["rows"], key=lambda r: r["ratio_to_floor"])
+        names = [r["contender"] for r in rows]
+        ratios = [r["ratio_to_floor"] for r in rows]
+        ax.barh(names, ratios, color=[colors[r["group"]] for r in rows])
+        ax.set_xscale("log")
+        ax.set_title(f"{case['label']} — time per address / floor (log scale)", fontsize=9,
+                     loc="left")
+        ax.tick_params(axis="y", labelsize=7)
+        ax.tick_params(axis="x", labelsize=7)
+        ax.invert_yaxis()
+        for y, r in enumerate(ratios):
+            ax.text(r, y, f" {_fmt_ratio(r)}", va="center", fontsize=6)
+    meta = results["meta"]
+    fig.suptitle(f"quillet benchmark · {meta['date']} · {meta['machine_kind']} · "
+                 f"Python {meta['python']}", fontsize=9)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def load_core(path: Path | None) -> list | None:
+    """The Google Benchmark JSON of the C++ micro-benchmark, reduced to name, ns per call
+    and throughput."""
+    if path is None or not path.exists():
+        return None
+    try:
+        data = json.loads(path.read_text())
+    except ValueError:
+        print(f"note: {path} holds no benchmark JSON; core section left out", file=sys.stderr)
+        return None
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+    out = []
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        out.append({
+            "name": b.get("run_name", b["name"]),
+            "ns": b["real_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
+            # CPU time leaves out the slices a busy machine gives to other processes.
+            "cpu_ns": b["cpu_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
+            "bytes_per_second": b.get("bytes_per_second"),
+        })
+    return out
+
+
+def _cpu_model() -> str:
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown CPU"
+
+
+def _load() -> str:
+    try:
+        return f"{os.getloadavg()[0]:.2f}"
+    except OSError:
+        return "n/a"
+
+
+# ---------------------------------------------------------------------------------------
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--quick", action="store_true",
+                        help="few repetitions and short samples: a smoke run, not figures")
+    parser.add_argument("--core-json", type=Path, default=None,
+                        help="Google Benchmark JSON output of bench_core to include")
+    parser.add_argument("--out-dir", type=Path, default=HERE / "results")
+    parser.add_argument("--no-memory", action="store_true", help="skip the memory probe")
+    parser.add_argument("--only", default=None,
+                        help="comma-separated workload names to run (for profiling)")
+    args = parser.parse_args(argv)
+
+    repetitions = 5 if args.quick else 25
+    sample_ns = 2e6 if args.quick else 10e6
+    list_repetitions = 3 if args.quick else 9
+    big = 1_000_000
+
+    load_before = _load()
+    singles = single_contenders()
+    lists = list_contenders(singles)
+    cases = [
+        Case("typical", "typical ASCII", "single", workloads.make("typical", 1000), singles),
+        Case("long", "long ASCII", "single", workloads.make("long", 1000), singles),
+        Case("invalid", "invalid ASCII", "single", workloads.make("invalid", 1000), singles),
+        Case("intl", "internationalized", "single", workloads.make("intl", 1000), singles),
+        Case("mixed", "mixed", "single", workloads.make("mixed", 1000), singles),
+        Case("typical-1k", "typical ×1,000", "list", workloads.make("typical", 1000), lists),
+        Case("mixed-1k", "mixed ×1,000", "list", workloads.make("mixed", 1000), lists),
+        Case("typical-1m", "typical ×1,000,000", "list", workloads.make("typical", big), lists),
+        Case("mixed-1m", "mixed ×1,000,000", "list", workloads.make("mixed", big), lists),
+    ]
+    if args.only:
+        wanted = set(args.only.split(","))
+        cases = [c for c in cases if c.name in wanted]
+
+    results = {"cases": []}
+    for case in cases:
+        is_big = len(case.texts) >= big
+        print(f"-- {case.label}: {len(case.texts):,} addresses", file=sys.stderr, flush=True)
+        started = time.perf_counter()
+        # Over a million addresses the peers take seconds a pass: a quick run leaves them
+        # out there, a full run leaves out only the slowest.
+        plans = plan_case(case, sample_ns, include_slow=not is_big,
+                          include_peers=not (is_big and args.quick))
+        run_case(case, plans, list_repetitions if is_big else repetitions)
+        results["cases"].append({
+            "name": case.name,
+            "label": case.label,
+            "kind": case.kind,
+            "addresses": len(case.texts),
+            "utf8_bytes": sum(len(s.encode()) for s in case.texts),
+            "skipped": sorted({c.name for c in case.contenders
+                               if c.name not in {p.name for p in plans}}),
+            "rows": summarize(case, plans),
+        })
+        print(f"   {time.perf_counter() - started:.1f} s", file=sys.stderr, flush=True)
+        del plans
+
+    memory = None
+    if not args.no_memory:
+        print("-- memory of batch_is_valid", file=sys.stderr, flush=True)
+        memory = measure_memory(big)
+
+    results["meta"] = {
+        "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
+        "machine_kind": MACHINE_KIND,
+        "cores": os.cpu_count(),
+        "cpu": _cpu_model(),
+        "python": platform.python_version(),
+        "quillet": quillet.__version__,
+        "peers": _peer_versions(),
+        "repetitions": repetitions,
+        "list_repetitions_million": list_repetitions,
+        "quick": args.quick,
+        "load_before": load_before,
+        "load_after": _load(),
+        "regex": TYPICAL_REGEX.pattern,
+    }
+    results["memory"] = memory
+    core = load_core(args.core_json)
+    results["core"] = core
+
+    args.out_dir.mkdir(parents=True, exist_ok=True)
+    text = markdown(results["meta"], results, memory, core)
+    print(text)
+    (args.out_dir / "latest.md").write_text(text + "\n")
+    (args.out_dir / "latest.json").write_text(json.dumps(results, indent=1) + "\n")
+    try:
+        chart(results, args.out_dir / "latest.png")
+    except ImportError:
+        print("note: matplotlib is not installed; no chart", file=sys.stderr)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,191 @@
+// Time per call of the core operations on small pools of realistic addresses.
+//
+// Each benchmark walks its pool round-robin instead of repeating one text: with a single
+// text the branch predictor learns the exact path and the figure flatters every loop that
+// branches per byte.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "domain/validate_domain.h"
+#include "fastpath/fast_check.h"
+#include "fastpath/ultra_check.h"
+#include "lib/batch_check.h"
+#include "lib/fast_is_valid.h"
+#include "simd/scan.h"
+#include "validator/validate_address.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Valid plain-ASCII addresses of 15 to 40 bytes, the bulk of real traffic.
+constexpr std::array kTypical = {
+    "james.smith@gmail.com"sv,      "mary42@yahoo.co.uk"sv,       "jbrown@outlook.com"sv,
+    "linda_garcia7@hotmail.com"sv,  "support@acme.io"sv,           "david+news@proton.me"sv,
+    "s.taylor@uni-bonn.de"sv,       "kevin-lee@mail.company.com"sv, "ana.k@ox.ac.uk"sv,
+    "robert.wilson@icloud.com"sv,   "hello@startup.ai"sv,          "emily99@gmx.de"sv,
+    "thomas.martin@orange.fr"sv,    "nancy.young@libero.it"sv,     "billing@bank.ch"sv,
+    "matthew_clark3@web.de"sv,
+};
+
+// Valid plain-ASCII addresses of 64 bytes and more: the word-at-a-time tier.
+constexpr std::array kLong = {
+    "sarah.hill.william.barbara.baker@asjclma4x8.kkgvi352tc79.lkrfkge.co.uk"sv,
+    "lewis_kim_billing_michael_sandra_admin@h4e0ltu1kqgnep.dyxtudbsrazqe22i.org"sv,
+    "amanda-martin-lee-lisa-martin-smith@xovm2pzsjg1sl.gp4kdwsd8723g8x1.zpux.io"sv,
+    "first.middle.last.department.team@subdomain.region.corporate-example.com"sv,
+    "noreply+transactional-notifications@mailer.eu-west-1.service.example.net"sv,
+    "christopher.alexander.johnson@research.computer-science.university.edu"sv,
+    "orders.processing.department@fulfillment.warehouse.logistics.shop.com"sv,
+    "a.very.long.local.part.that.keeps.going.on@and.on.with.labels.example.org"sv,
+};
+
+// Addresses with a non-ASCII byte: the tier that trims and checks byte by byte, and calls
+// the domain check for a non-ASCII domain.
+constexpr std::array kNonAscii = {
+    "jörg@bücher.de"sv,      "иван@пример.рф"sv,     "δοκιμή@acme.io"sv,
+    "用户@例子.中国"sv,       "josé.garcia@gmail.com"sv, "राम@उदाहरण.भारत"sv,
+    "mary.smith@straße.de"sv, "たろう@テスト.jp"sv,
+};
+
+// Internationalized domains alone, and plain ASCII ones, for the domain check.
+constexpr std::array kAsciiDomains = {
+    "gmail.com"sv, "yahoo.co.uk"sv, "mail.company.com"sv, "uni-bonn.de"sv,
+    "ox.ac.uk"sv,  "startup.ai"sv,  "eu.example-corp.com"sv, "dept.school.edu"sv,
+};
+constexpr std::array kIdnDomains = {
+    "bücher.de"sv, "пример.рф"sv, "例子.中国"sv, "straße.de"sv,
+    "παράδειγμα.ελ"sv, "उदाहरण.भारत"sv, "テスト.jp"sv, "münchen.example.com"sv,
+};
+constexpr std::array kIdnAddresses = {
+    "user@bücher.de"sv, "info@пример.рф"sv, "admin@例子.中国"sv, "mary@straße.de"sv,
+    "nikos@παράδειγμα.ελ"sv, "ram@उदाहरण.भारत"sv, "taro@テスト.jp"sv, "jo@münchen.example.com"sv,
+};
+
+// 64 bytes of plain ASCII with one '@': the width of a long address.
+constexpr std::string_view kText64 =
+    "first.middle.last.department@subdomain.region.corporate-exam.com"sv;
+static_assert(kText64.size() == 64);
+
+template <std::size_t N>
+std::size_t total_bytes(const std::array<std::string_view, N>& pool) {
+    std::size_t bytes = 0;
+    for (auto text : pool) bytes += text.size();
+    return bytes;
+}
+
+// Calls `op` on every text of `pool` in turn and reports bytes per second over the pool.
+template <std::size_t N, class Op>
+void walk(benchmark::State& state, const std::array<std::string_view, N>& pool, Op op) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto result = op(pool[i]);
+        benchmark::DoNotOptimize(result);
+        i = (i + 1 == N) ? 0 : i + 1;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(total_bytes(pool)) /
+                            static_cast<std::int64_t>(N));
+}
+
+void BM_ultra_check(benchmark::State& state) {
+    walk(state, kTypical, [](std::string_view t) { return quillet::ultra_check(t); });
+}
+BENCHMARK(BM_ultra_check)->Name("ultra_check/typical");
+
+void BM_ultra_check_long(benchmark::State& state) {
+    walk(state, kLong, [](std::string_view t) { return quillet::ultra_check(t); });
+}
+BENCHMARK(BM_ultra_check_long)->Name("ultra_check/long");
+
+void BM_fast_check(benchmark::State& state) {
+    walk(state, kTypical, [](std::string_view t) { return quillet::fast_check(t); });
+}
+BENCHMARK(BM_fast_check)->Name("fast_check/typical");
+
+template <std::size_t N>
+void fast_is_valid_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) { return quillet::fast_is_valid(t, true); });
+}
+BENCHMARK_CAPTURE(fast_is_valid_on, typical, kTypical)->Name("fast_is_valid/typical");
+BENCHMARK_CAPTURE(fast_is_valid_on, long, kLong)->Name("fast_is_valid/long");
+BENCHMARK_CAPTURE(fast_is_valid_on, non_ascii, kNonAscii)->Name("fast_is_valid/non_ascii");
+
+template <std::size_t N>
+void validate_address_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    // The record is built and destroyed inside the loop, as each Python call does.
+    walk(state, pool, [](std::string_view t) {
+        auto outcome = quillet::validate_address(t, true);
+        return outcome.index();
+    });
+}
+BENCHMARK_CAPTURE(validate_address_on, ascii, kTypical)->Name("validate_address/ascii");
+BENCHMARK_CAPTURE(validate_address_on, idn, kIdnAddresses)->Name("validate_address/idn");
+BENCHMARK_CAPTURE(validate_address_on, non_ascii, kNonAscii)
+    ->Name("validate_address/non_ascii");
+
+template <std::size_t N>
+void validate_domain_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) {
+        auto outcome = quillet::validate_domain(t);
+        return outcome.index();
+    });
+}
+BENCHMARK_CAPTURE(validate_domain_on, ascii, kAsciiDomains)->Name("validate_domain/ascii");
+BENCHMARK_CAPTURE(validate_domain_on, idn, kIdnDomains)->Name("validate_domain/idn");
+
+void BM_count_at_signs(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string_view text = kText64;
+        benchmark::DoNotOptimize(text);  // keep the compiler from folding the constant
+        benchmark::DoNotOptimize(quillet::count_at_signs(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kText64.size()));
+}
+BENCHMARK(BM_count_at_signs)->Name("count_at_signs/64B");
+
+void BM_ascii_prescan(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string_view text = kText64;
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(quillet::ascii_prescan(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kText64.size()));
+}
+BENCHMARK(BM_ascii_prescan)->Name("ascii_prescan/64B");
+
+void BM_long_ascii_check(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string_view text = kText64;
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(quillet::long_ascii_check(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kText64.size()));
+}
+BENCHMARK(BM_long_ascii_check)->Name("long_ascii_check/64B");
+
+// The batch loop without Python: 1,024 typical addresses per call, reported per address.
+void BM_batch_check(benchmark::State& state) {
+    std::vector<std::string_view> texts;
+    texts.reserve(1024);
+    for (std::size_t i = 0; i < 1024; ++i) texts.push_back(kTypical[i % kTypical.size()]);
+    for (auto _ : state) {
+        auto verdicts = quillet::batch_check(std::span<const std::string_view>(texts), true);
+        benchmark::DoNotOptimize(verdicts.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
+}
+BENCHMARK(BM_batch_check)->Name("batch_check/typical_x1024");
+
+}  // namespace
+
+BENCHMARK_MAIN();

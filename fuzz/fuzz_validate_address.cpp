@@ -1,0 +1,89 @@
+// Full validation on arbitrary well-formed UTF-8 (the first byte picks allow_smtputf8).
+// validate_address trims by code points and normalizes the local part, which require
+// well-formed UTF-8; the module layer only ever passes the UTF-8 form of a Python str, so
+// other inputs are dropped.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "domain/validate_domain.h"
+#include "fuzz_support.h"
+#include "validator/text.h"
+#include "validator/validate_address.h"
+
+namespace {
+
+using quillet::ValidatedAddress;
+using quillet::ValidationErrorKind;
+using quillet_fuzz::all_ascii;
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const bool allow_smtputf8 = (data[0] & 1) != 0;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (!quillet_fuzz::is_valid_utf8(input)) return 0;
+
+    const auto outcome = quillet::validate_address(input, allow_smtputf8);
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
+        // No check produces the catch-all kind.
+        FUZZ_CHECK(*kind != ValidationErrorKind::Invalid);
+        FUZZ_CHECK(static_cast<unsigned>(*kind) < static_cast<unsigned>(ValidationErrorKind::Invalid));
+        return 0;
+    }
+    const ValidatedAddress& record = std::get<ValidatedAddress>(outcome);
+    const std::string_view local = record.local_part();
+    const std::string_view domain = record.domain();
+
+    FUZZ_CHECK(record.original() == quillet::trim_whitespace(input));
+    FUZZ_CHECK(record.original() == std::string(local) + "@" + std::string(domain));
+    FUZZ_CHECK(local.size() >= 1 && local.size() <= 64);
+    FUZZ_CHECK(local.find('@') == std::string_view::npos);
+    FUZZ_CHECK(domain.find('@') == std::string_view::npos);
+    FUZZ_CHECK(record.smtputf8() == !quillet::is_all_ascii(local));
+    if (!allow_smtputf8) FUZZ_CHECK(all_ascii(local));
+
+    // The ASCII domain is exactly what the domain check makes of the domain as written,
+    // and the normalized form ends in its lower-case copy.
+    const auto domain_outcome = quillet::validate_domain(domain);
+    FUZZ_CHECK(std::holds_alternative<std::string>(domain_outcome));
+    FUZZ_CHECK(std::get<std::string>(domain_outcome) == record.ascii_domain());
+    FUZZ_CHECK(all_ascii(record.ascii_domain()));
+    const std::string normalized_domain = "@" + ascii_lower(record.ascii_domain());
+    const std::string_view normalized = record.normalized();
+    FUZZ_CHECK(normalized.size() > normalized_domain.size());
+    FUZZ_CHECK(normalized.substr(normalized.size() - normalized_domain.size()) == normalized_domain);
+    const std::string_view normalized_local = normalized.substr(0, normalized.size() - normalized_domain.size());
+    FUZZ_CHECK(normalized_local.find('@') == std::string_view::npos);
+    if (all_ascii(local)) FUZZ_CHECK(normalized_local == local);
+
+    // The normalized address is itself valid and a fixed point, except where normalizing
+    // moves it past a rule that was measured on the address as written:
+    //  - lower-casing a literal turns the tag "IPv6:" into "ipv6:", which is no tag;
+    //  - the ASCII form of a name of at most 253 bytes may be longer than 253 bytes;
+    //  - NFC may lengthen the local part (characters excluded from composition decompose)
+    //    beyond 64 bytes.
+    const std::string_view ascii_domain = record.ascii_domain();
+    const bool ipv6_literal = ascii_domain.substr(0, 6) == "[IPv6:";
+    const bool name_grows_too_long = ascii_domain.front() != '[' && ascii_domain.size() > 253;
+    const bool local_grows_too_long = normalized_local.size() > 64;
+    const auto again = quillet::validate_address(normalized, allow_smtputf8);
+    if (ipv6_literal || name_grows_too_long || local_grows_too_long) return 0;
+    FUZZ_CHECK(std::holds_alternative<ValidatedAddress>(again));
+    const ValidatedAddress& second = std::get<ValidatedAddress>(again);
+    FUZZ_CHECK(second.original() == normalized);
+    FUZZ_CHECK(second.normalized() == normalized);
+    FUZZ_CHECK(second.smtputf8() == record.smtputf8());
+    return 0;
+}

@@ -1,0 +1,89 @@
+// Byte-at-a-time forms of the checks, written as plainly as their rules read. The fast forms
+// in the core must give the same answer for every input; the tests and fuzzers compare them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quillet::reference {
+
+inline bool in_local_set(unsigned char b) {
+    const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    return alnum || std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(b)) !=
+                        std::string_view::npos;
+}
+
+inline bool in_label_set(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-';
+}
+
+// The six-state machine, one byte at a time.
+inline bool ultra_check(std::string_view text) {
+    enum class State { Start, Local, LocalDot, AfterAt, Label, LabelDot };
+    if (text.size() < 3 || text.size() > 254) return false;
+    State state = State::Start;
+    std::size_t domain_dots = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (state) {
+            case State::Start:
+            case State::LocalDot:
+                if (b == '.' || b == '@') return false;
+                state = State::Local;
+                break;
+            case State::Local:
+                if (b == '.') {
+                    state = State::LocalDot;
+                } else if (b == '@') {
+                    state = State::AfterAt;
+                } else if (!in_local_set(b)) {
+                    return false;
+                }
+                break;
+            case State::AfterAt:
+            case State::LabelDot:
+                if (b == '-' || b == '.' || b == '@') return false;
+                state = State::Label;
+                break;
+            case State::Label:
+                if (b == '.') {
+                    state = State::LabelDot;
+                    ++domain_dots;
+                } else if (!in_label_set(b)) {
+                    return false;
+                }
+                break;
+        }
+    }
+    return state == State::Label && domain_dots >= 1;
+}
+
+// The structural pass: one scan for the '@', then the pre-checks of a non-ASCII text.
+inline std::optional<bool> fast_check(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n < 3 || n > 254) return false;
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == '@') {
+            if (at) return false;
+            at = i;
+        } else if (b >= 0x80) {
+            const std::size_t first = text.find('@');
+            if (first == std::string_view::npos) return false;
+            if (text.find('@', first + 1) != std::string_view::npos) return false;
+            const std::string_view domain = text.substr(first + 1);
+            if (first < 1 || first > 64) return false;
+            if (domain.size() < 3 || domain.size() > 253) return false;
+            if (domain.find('.') == std::string_view::npos) return false;
+            return std::nullopt;
+        }
+    }
+    if (!at || *at == 0 || *at == n - 1) return false;
+    return text.substr(*at + 1).find('.') != std::string_view::npos;
+}
+
+}  // namespace quillet::reference
