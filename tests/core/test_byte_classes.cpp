@@ -15,9 +15,11 @@ using quillet::ByteClasses;
 using quillet::classify_bytes;
 using quillet::is_set;
 
+constexpr std::size_t kLongest = 256;
+
 void expect_classes_of_each_byte(std::string_view text) {
-    const ByteClasses c = classify_bytes(text);
-    for (std::size_t i = 0; i < quillet::kMaxClassifiedLength; ++i) {
+    const ByteClasses<4> c = classify_bytes<4>(text);
+    for (std::size_t i = 0; i < kLongest; ++i) {
         const bool inside = i < text.size();
         const auto b = inside ? static_cast<unsigned char>(text[i]) : 0;
         ASSERT_EQ(is_set(c.at, i), inside && b == '@') << i;
@@ -43,7 +45,7 @@ TEST(ClassifyBytes, EveryByteValueAtEveryLaneOfAChunk) {
 
 TEST(ClassifyBytes, AllLengthsUpToTheLimit) {
     std::mt19937 random(3);
-    for (std::size_t length = 0; length <= quillet::kMaxClassifiedLength; ++length) {
+    for (std::size_t length = 0; length <= kLongest; ++length) {
         std::string text(length, ' ');
         for (char& c : text) c = static_cast<char>(random());
         expect_classes_of_each_byte(text);
@@ -54,9 +56,22 @@ TEST(ClassifyBytes, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     const std::string fill(300, '@');
-    for (std::size_t length = 0; length <= quillet::kMaxClassifiedLength; ++length) {
+    for (std::size_t length = 0; length <= kLongest; ++length) {
         expect_classes_of_each_byte(guard.place(std::string_view(fill).substr(0, length)));
     }
+}
+
+TEST(ClassifyBytes, OneWordMasksMatchTheFirstWordOfFour) {
+    const std::string text = "Ab.c-d@e\x80" "f\x01(\"x@y.z-0123456789!#$%&'*+/=?^_`{|}~ <>[]\\;:,zzz";
+    ASSERT_LE(text.size(), 64u);
+    const ByteClasses<1> one = classify_bytes<1>(text);
+    const ByteClasses<4> four = classify_bytes<4>(text);
+    EXPECT_EQ(one.at[0], four.at[0]);
+    EXPECT_EQ(one.dot[0], four.dot[0]);
+    EXPECT_EQ(one.hyphen[0], four.hyphen[0]);
+    EXPECT_EQ(one.high[0], four.high[0]);
+    EXPECT_EQ(one.local[0], four.local[0]);
+    EXPECT_EQ(one.label[0], four.label[0]);
 }
 
 TEST(MaskHelpers, BitsBelowAcrossWords) {

@@ -29,28 +29,32 @@ std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
     return std::nullopt;
 }
 
-}  // namespace
-
 // One classification of the whole text replaces the scan for '@' and '.': with the masks in
 // hand, the count, the position of the '@' and a '.' after it are a few bit operations.
-std::optional<bool> fast_check(std::string_view text) noexcept {
+template <std::size_t Words>
+std::optional<bool> fast_check_words(std::string_view text) noexcept {
     const std::size_t n = text.size();
-    if (n < kMinLength || n > kMaxLength) return false;
-
-    const ByteClasses c = classify_bytes(text);
+    const ByteClasses<Words> c = classify_bytes<Words, false>(text);
     // A second '@' before the first non-ASCII byte is refused by the pre-checks as well,
     // so any non-ASCII text can go to them directly.
     if (any(c.high)) return precheck_non_ascii(text);
 
     // All ASCII: no character class applies, only the '@' and a '.' after it.
-    if (count(c.at) != 1) return false;
+    if (!exactly_one(c.at)) return false;
     const std::size_t at = first_set(c.at);
     if (at == 0 || at == n - 1) return false;
     std::uint64_t dots_after_at = 0;
-    for (std::size_t k = 0; k < c.dot.size(); ++k) {
-        dots_after_at |= c.dot[k] & ~bits_below(k, at + 1);
-    }
+    for (std::size_t k = 0; k < Words; ++k) dots_after_at |= c.dot[k] & ~bits_below(k, at + 1);
     return dots_after_at != 0;
+}
+
+}  // namespace
+
+std::optional<bool> fast_check(std::string_view text) noexcept {
+    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+    return with_mask_words(text.size(), [&]<std::size_t Words>() {
+        return fast_check_words<Words>(text);
+    });
 }
 
 }  // namespace quillet

@@ -11,8 +11,6 @@ namespace {
 constexpr std::size_t kMinLength = 3;
 constexpr std::size_t kMaxLength = 254;
 
-}  // namespace
-
 // The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated for all
 // bytes at once. The state before a byte follows from the byte before it: once the first '@'
 // is known, a byte after a '.' is in LocalDot or LabelDot, the first byte in Start, the byte
@@ -20,20 +18,19 @@ constexpr std::size_t kMaxLength = 254;
 // domain) and take anything else. Every other byte must be in its part's character set, of
 // which '.' is a member. Any byte that breaks its rule makes the text invalid, exactly as
 // the machine stops at it.
-bool ultra_check(std::string_view text) noexcept {
+template <std::size_t Words>
+bool ultra_check_words(std::string_view text) noexcept {
     const std::size_t n = text.size();
-    if (n < kMinLength || n > kMaxLength) return false;
-
-    const ByteClasses c = classify_bytes(text);
+    const ByteClasses<Words> c = classify_bytes<Words>(text);
     const std::size_t at = first_set(c.at);
-    if (at == kMaxClassifiedLength || at == 0 || at == n - 1 || count(c.at) != 1) return false;
+    if (at >= n || at == 0 || at == n - 1 || !exactly_one(c.at)) return false;
     // ".@" ends in LocalDot; a final '.' ends in LabelDot.
     if (is_set(c.dot, at - 1) || is_set(c.dot, n - 1)) return false;
 
     std::uint64_t broken = 0;
     std::uint64_t domain_dots = 0;
     std::uint64_t carried_dot = 0;
-    for (std::size_t k = 0; k < c.at.size(); ++k) {
+    for (std::size_t k = 0; k < Words; ++k) {
         const std::uint64_t after_dot = (c.dot[k] << 1) | carried_dot;
         carried_dot = c.dot[k] >> 63;
         const std::uint64_t open = after_dot | bit_at(k, 0) | bit_at(k, at + 1);
@@ -44,6 +41,15 @@ bool ultra_check(std::string_view text) noexcept {
         domain_dots |= domain & c.dot[k];
     }
     return broken == 0 && domain_dots != 0;
+}
+
+}  // namespace
+
+bool ultra_check(std::string_view text) noexcept {
+    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+    return with_mask_words(text.size(), [&]<std::size_t Words>() {
+        return ultra_check_words<Words>(text);
+    });
 }
 
 }  // namespace quillet
