@@ -5,6 +5,9 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(g++ libicu-dev libgtest-dev)
+# From PyPI: what builds the module, and what its tests use.
+PYTHON_BUILD_TOOLS=("scikit-build-core>=0.10" "cmake>=3.24" ninja)
+PYTHON_TEST_TOOLS=(pytest hypothesis numpy mypy)
 
 log() { printf '\n== %s\n' "$*"; }
 
@@ -58,7 +61,7 @@ install_into_venv() {
     fi
     "$venv/bin/python" -m pip install -q --disable-pip-version-check --upgrade pip
     "$venv/bin/python" -m pip install -q --disable-pip-version-check \
-        "scikit-build-core>=0.10" "cmake>=3.24" ninja pytest hypothesis numpy
+        "${PYTHON_BUILD_TOOLS[@]}" "${PYTHON_TEST_TOOLS[@]}"
     log "building quillet for $("$venv/bin/python" --version)"
     "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
         --force-reinstall --no-deps "$ROOT"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the C++ core through CTest (a plain build and an
-# AddressSanitizer + UBSan build), then the Python tests on every Python 3.12+ found.
+# AddressSanitizer + UBSan build), the fuzz targets briefly, then the Python tests: against
+# the wheel in a fresh virtualenv (with the stub checks) and on every other Python 3.12+ found.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
@@ -18,14 +19,33 @@ run_core_tests core-release -DCMAKE_BUILD_TYPE=Release
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_core_tests core-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
 
+# Every fuzz target for a few seconds on its seeds (scripts/fuzz.sh runs them for longer).
+bash "$ROOT/scripts/fuzz.sh" 5
+
+# Runs from a directory outside the source tree, so quillet comes from the virtualenv alone.
+# pytest exits 5 when it collected nothing; that is a failure here too.
 run_python_tests() {
     local venv="$1"
     log "Python tests on $("$venv/bin/python" --version)"
-    # pytest exits 5 when it collected nothing; that is a failure here too.
-    (cd "$ROOT" && "$venv/bin/python" -m pytest -q -p no:cacheprovider)
+    (cd "$SCRATCH" && "$venv/bin/python" -m pytest -q -p no:cacheprovider \
+        --rootdir "$ROOT" -c "$ROOT/pyproject.toml" "$ROOT/tests/python")
 }
 
-run_python_tests "$ROOT/.venv"
+# The wheel, installed alone into a fresh virtualenv: a file that only the source tree has
+# cannot hide. Its stub is checked against the module and against typed code.
+SCRATCH="$(mktemp -d)"
+trap 'rm -rf "$SCRATCH"' EXIT
+log "building the wheel"
+"$ROOT/.venv/bin/python" -m pip wheel -q --disable-pip-version-check --no-build-isolation \
+    --no-deps -w "$SCRATCH/wheelhouse" "$ROOT"
+"$PRIMARY_PYTHON" -m venv "$SCRATCH/venv"
+"$SCRATCH/venv/bin/python" -m pip install -q --disable-pip-version-check \
+    "${PYTHON_TEST_TOOLS[@]}" "$SCRATCH"/wheelhouse/quillet-*.whl
+run_python_tests "$SCRATCH/venv"
+log "type stub: stubtest and mypy --strict"
+(cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -m mypy.stubtest quillet \
+    && "$SCRATCH/venv/bin/python" -m mypy --strict "$ROOT/tests/typing/usage.py")
+
 while read -r version python; do
     [ "$python" = "$PRIMARY_PYTHON" ] && continue
     install_into_venv "$ROOT/.venv-$version" "$python"

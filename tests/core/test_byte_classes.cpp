@@ -74,6 +74,15 @@ TEST(ClassifyBytes, OneWordMasksMatchTheFirstWordOfFour) {
     EXPECT_EQ(one.label[0], four.label[0]);
 }
 
+TEST(MaskHelpers, ExactlyOne) {
+    using Mask = std::array<std::uint64_t, 2>;
+    EXPECT_FALSE(quillet::exactly_one(Mask{0, 0}));
+    EXPECT_TRUE(quillet::exactly_one(Mask{1u << 12, 0}));
+    EXPECT_TRUE(quillet::exactly_one(Mask{0, 1}));
+    EXPECT_FALSE(quillet::exactly_one(Mask{(1u << 12) | (1u << 23), 0}));  // two in one word
+    EXPECT_FALSE(quillet::exactly_one(Mask{1, 1}));                        // one in each word
+}
+
 TEST(MaskHelpers, BitsBelowAcrossWords) {
     EXPECT_EQ(quillet::bits_below(0, 0), 0u);
     EXPECT_EQ(quillet::bits_below(0, 3), 0b111u);

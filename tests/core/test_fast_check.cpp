@@ -98,11 +98,17 @@ TEST(FastCheckGuardPage, NoReadPastTheEnd) {
 }
 
 TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
+    // Fillers with and without non-ASCII bytes, then zero to two '@' and a few '.' at random
+    // places, at every length up to the limit, so texts span one to four mask words.
     std::mt19937 random(7);
-    const std::string_view alphabet = "a@.-\x01 \x7f\xc3\xa9Z9"sv;
+    const std::string_view fillers[] = {"abc-\x01 \x7fZ9"sv, "abc\xc3\xa9"sv, "a"sv};
     for (int round = 0; round < 200000; ++round) {
-        std::string text(random() % 80 + (round % 50 == 0 ? 200 : 0), ' ');
-        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        const std::string_view filler = fillers[round % 3];
+        std::string text(random() % 260, ' ');
+        for (char& c : text) c = filler[random() % filler.size()];
+        for (unsigned marks = random() % 6; marks > 0 && !text.empty(); --marks) {
+            text[random() % text.size()] = marks <= 2 ? '@' : '.';
+        }
         ASSERT_EQ(fast_check(text), quillet::reference::fast_check(text)) << text;
     }
 }

@@ -1,13 +1,23 @@
 """Fast e-mail address validation."""
 
 from collections.abc import Sequence
-from typing import Any, Final, final
+from typing import Final, final
+
+__all__ = [
+    "ValidatedEmail",
+    "EmailValidator",
+    "validate_email",
+    "is_valid",
+    "is_valid_ultra",
+    "batch_is_valid",
+    "__version__",
+]
 
 __version__: Final[str]
-__all__: list[str]
 
-# Flags accept True, False and NumPy boolean scalars.
-_Flag = bool | Any
+# Flags are True or False; NumPy boolean scalars are accepted at run time too, but no other
+# object (not even 0 or 1), so the stub asks for bool.
+_Flag = bool
 
 @final
 class ValidatedEmail:

@@ -198,7 +198,7 @@ constexpr bool exactly_one(const std::array<std::uint64_t, Words>& mask) noexcep
     bool single = false;
     for (const std::uint64_t word : mask) {
         nonzero_words += word != 0 ? 1 : 0;
-        single |= (word & (word - 1)) == 0;
+        single |= word != 0 && (word & (word - 1)) == 0;
     }
     return nonzero_words == 1 && single;
 }

@@ -26,6 +26,16 @@ bool convert_text_list(PyObject* object, TextArena& texts) {
     } else {
         PyErr_Clear();  // the length is only a hint
     }
+    // An exact list or tuple is read in place: its iterator would hand out the same items in
+    // the same order, and no Python code runs between two items that could change it.
+    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(object); ++i) {
+            std::string_view text;
+            if (!convert_text(PySequence_Fast_GET_ITEM(object, i), text)) return false;
+            texts.append(text);
+        }
+        return true;
+    }
     PyRef iterator(PyObject_GetIter(object));
     if (!iterator) return false;
     while (PyRef item{PyIter_Next(iterator.get())}) {
