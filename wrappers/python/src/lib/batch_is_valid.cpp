@@ -8,7 +8,6 @@
 #include "lib/entry_points.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
-#include "lib/text_arena.h"
 #include "lib/text_list.h"
 
 namespace quillet::python {
@@ -37,10 +36,10 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         }
         std::vector<std::uint8_t> verdicts;
         {
-            // The copies are released before the result list is built, so the two never
+            // Any copies are released before the result list is built, so the two never
             // occupy memory together.
-            TextArena texts;
-            if (!convert_text_list(slots[0], texts)) {
+            TextList list;
+            if (!convert_text_list(slots[0], list)) {
                 prefix_conversion_error("emails");
                 return nullptr;
             }
@@ -49,7 +48,7 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
                 !convert_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
                 return nullptr;
             }
-            verdicts = batch_check(texts.texts(), allow_smtputf8);
+            verdicts = batch_check(list.texts, allow_smtputf8);
         }
         return to_python_list(verdicts);
     });

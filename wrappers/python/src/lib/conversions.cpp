@@ -73,6 +73,13 @@ bool convert_text(PyObject* object, std::string_view& text) {
         raise_type_mismatch(object, kTextTarget);
         return false;
     }
+    // A compact ASCII string is its own UTF-8 form; reading it directly saves a call on the
+    // path every typical address takes.
+    if (PyUnicode_IS_COMPACT_ASCII(object)) {
+        text = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                                static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)));
+        return true;
+    }
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(object, &size);
     if (data == nullptr) return false;

@@ -1,12 +1,11 @@
 // Owned copies of many texts, packed into large blocks: one allocation per megabyte of
-// text instead of one per text, and views that stay valid while the arena lives.
+// text instead of one per text. A copy stays valid while the arena lives.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,19 +13,15 @@ namespace quillet::python {
 
 class TextArena {
 public:
-    void reserve(std::size_t count) { views_.reserve(count); }
-
-    // Copies `text` into the arena.
-    void append(std::string_view text) {
+    // Copies `text` into the arena and returns the copy.
+    std::string_view copy(std::string_view text) {
         if (text.size() > room_) start_block(text.size());
         char* copy = cursor_;
         if (!text.empty()) std::memcpy(copy, text.data(), text.size());
         cursor_ += text.size();
         room_ -= text.size();
-        views_.emplace_back(copy, text.size());
+        return {copy, text.size()};
     }
-
-    std::span<const std::string_view> texts() const noexcept { return views_; }
 
 private:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
@@ -40,7 +35,6 @@ private:
     }
 
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::vector<std::string_view> views_;
     char* cursor_ = nullptr;
     std::size_t room_ = 0;
 };

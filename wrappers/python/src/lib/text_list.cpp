@@ -1,13 +1,19 @@
 #include "lib/text_list.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "lib/conversions.h"
 #include "lib/py_ref.h"
 
 namespace quillet::python {
+namespace {
 
-bool convert_text_list(PyObject* object, TextArena& texts) {
+constexpr Py_ssize_t kMaxReservedTexts = Py_ssize_t{1} << 16;
+
+}  // namespace
+
+bool convert_text_list(PyObject* object, TextList& list) {
     // A str is a sequence of one-character strings; checking those one by one is never
     // what the caller meant.
     if (PyUnicode_Check(object)) {
@@ -20,19 +26,25 @@ bool convert_text_list(PyObject* object, TextArena& texts) {
         raise_type_mismatch(object, kSequenceTarget);
         return false;
     }
+    // The length is only a hint: an error asking for it is dropped, and a sequence's own
+    // __len__ may claim more items than memory could hold, so room for at most
+    // kMaxReservedTexts is taken up front; the list grows past that as items arrive. An exact
+    // list or tuple holds its items already, so its length is trusted.
     const Py_ssize_t length = PySequence_Size(object);
-    if (length >= 0) {
-        texts.reserve(static_cast<std::size_t>(length));
+    if (length < 0) {
+        PyErr_Clear();
+    } else if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+        list.texts.reserve(static_cast<std::size_t>(length));
     } else {
-        PyErr_Clear();  // the length is only a hint
+        list.texts.reserve(static_cast<std::size_t>(std::min(length, kMaxReservedTexts)));
     }
-    // An exact list or tuple is read in place: its iterator would hand out the same items in
+    // An exact list or tuple is read by index: its iterator would hand out the same items in
     // the same order, and no Python code runs between two items that could change it.
     if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
         for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(object); ++i) {
             std::string_view text;
             if (!convert_text(PySequence_Fast_GET_ITEM(object, i), text)) return false;
-            texts.append(text);
+            list.texts.push_back(text);
         }
         return true;
     }
@@ -41,7 +53,7 @@ bool convert_text_list(PyObject* object, TextArena& texts) {
     while (PyRef item{PyIter_Next(iterator.get())}) {
         std::string_view text;
         if (!convert_text(item.get(), text)) return false;
-        texts.append(text);
+        list.texts.push_back(list.copies.copy(text));
     }
     return !PyErr_Occurred();
 }
