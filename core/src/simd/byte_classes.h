@@ -115,21 +115,27 @@ inline ChunkBits classify_chunk(const unsigned char* bytes) noexcept {
 
 #endif
 
-// Adds the bits of a chunk whose first `drop` bytes were classified already, for the chunk
-// that starts at `offset`.
+// Adds the bits of the chunk that starts at `offset`. Chunks may overlap: a byte classified
+// twice sets the same bits twice.
 template <std::size_t Words, bool CharacterSets>
-inline void add_chunk(ByteClasses<Words>& classes, std::size_t offset, const ChunkBits& bits,
-                      unsigned drop = 0) noexcept {
+inline void add_chunk(ByteClasses<Words>& classes, std::size_t offset,
+                      const ChunkBits& bits) noexcept {
     const std::size_t word = Words == 1 ? 0 : offset / 64;
     const std::size_t shift = offset % 64;
-    auto put = [&](std::uint64_t& mask, std::uint64_t chunk) { mask |= (chunk >> drop) << shift; };
-    put(classes.at[word], bits.at);
-    put(classes.dot[word], bits.dot);
-    put(classes.high[word], bits.high);
+    auto put = [&](typename ByteClasses<Words>::Mask& mask, std::uint64_t chunk) {
+        mask[word] |= chunk << shift;
+        // A chunk that starts in the last 15 bytes of a word reaches into the next one.
+        if constexpr (Words > 1) {
+            if (shift > 64 - kChunk && word + 1 < Words) mask[word + 1] |= chunk >> (64 - shift);
+        }
+    };
+    put(classes.at, bits.at);
+    put(classes.dot, bits.dot);
+    put(classes.high, bits.high);
     if constexpr (CharacterSets) {
-        put(classes.hyphen[word], bits.hyphen);
-        put(classes.local[word], bits.local);
-        put(classes.label[word], bits.label);
+        put(classes.hyphen, bits.hyphen);
+        put(classes.local, bits.local);
+        put(classes.label, bits.label);
     }
 }
 
@@ -144,24 +150,20 @@ inline ByteClasses<Words> classify_bytes(std::string_view text) noexcept {
     ByteClasses<Words> classes;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size() < 64 * Words ? text.size() : 64 * Words;
-    const std::size_t whole = size - size % kChunk;
-    for (std::size_t offset = 0; offset < whole; offset += kChunk) {
-        add_chunk<Words, CharacterSets>(classes, offset, classify_chunk<CharacterSets>(bytes + offset));
-    }
-    const std::size_t rest = size - whole;
-    if (rest == 0) return classes;
     if (size >= kChunk) {
-        // The last 16 bytes of the text, overlapping the chunk before; only the bits of the
-        // bytes not yet classified are kept.
-        add_chunk<Words, CharacterSets>(classes, whole,
-                                        classify_chunk<CharacterSets>(bytes + size - kChunk),
-                                        static_cast<unsigned>(kChunk - rest));
-    } else {
+        // Whole chunks, and for the rest the last 16 bytes of the text, overlapping the chunk
+        // before: every load stays inside the text.
+        for (std::size_t offset = 0; offset < size; offset += kChunk) {
+            const std::size_t start = offset + kChunk <= size ? offset : size - kChunk;
+            add_chunk<Words, CharacterSets>(classes, start,
+                                            classify_chunk<CharacterSets>(bytes + start));
+        }
+    } else if (size > 0) {
         // A text shorter than a chunk goes through a zeroed copy: a NUL byte belongs to no
         // class, so the bits beyond the text stay clear.
-        unsigned char tail[kChunk] = {};
-        std::memcpy(tail, bytes, size);
-        add_chunk<Words, CharacterSets>(classes, 0, classify_chunk<CharacterSets>(tail));
+        unsigned char copy[kChunk] = {};
+        std::memcpy(copy, bytes, size);
+        add_chunk<Words, CharacterSets>(classes, 0, classify_chunk<CharacterSets>(copy));
     }
     return classes;
 }
