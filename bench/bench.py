@@ -226,14 +226,18 @@ class Plan:
     group: str
     accepted: int | None = None
     passes: int = 1
-    samples: list[float] = field(default_factory=list)  # ns per address
+    samples: list[float] = field(default_factory=list)  # CPU ns per address
+    wall_samples: list[float] = field(default_factory=list)  # wall ns per address
 
 
-def _time_once(runner, texts, passes) -> float:
-    start = time.perf_counter_ns()
+# The clock of record is this thread's CPU time: on a shared machine, wall time also counts
+# the slices the scheduler hands to other processes, which says nothing about the code.
+# Wall time is kept beside it so the two can be compared.
+def _time_once(runner, texts, passes) -> tuple[float, float]:
+    wall, cpu = time.perf_counter_ns(), time.thread_time_ns()
     for _ in range(passes):
         runner(texts)
-    return (time.perf_counter_ns() - start) / passes
+    return ((time.thread_time_ns() - cpu) / passes, (time.perf_counter_ns() - wall) / passes)
 
 
 def plan_case(case: Case, sample_ns: float, include_slow: bool,
@@ -273,7 +277,7 @@ def plan_case(case: Case, sample_ns: float, include_slow: bool,
         return plans
     # Calibrate: enough passes per sample that a sample lasts about `sample_ns`.
     for p in plans:
-        once = _time_once(p.runner, case.texts, 1)
+        once = _time_once(p.runner, case.texts, 1)[1]
         p.passes = max(1, math.ceil(sample_ns / max(once, 1.0)))
     return plans
 
@@ -288,7 +292,9 @@ def run_case(case: Case, plans: list[Plan], repetitions: int) -> None:
             # follows the same neighbour.
             shift = rep % len(plans)
             for p in plans[shift:] + plans[:shift]:
-                p.samples.append(_time_once(p.runner, case.texts, p.passes) / n)
+                cpu, wall = _time_once(p.runner, case.texts, p.passes)
+                p.samples.append(cpu / n)
+                p.wall_samples.append(wall / n)
     finally:
         if gc_was_enabled:
             gc.enable()
@@ -313,7 +319,9 @@ def summarize(case: Case, plans: list[Plan]) -> list[dict]:
             "accepted": p.accepted,
             "addresses": len(case.texts),
             "passes_per_sample": p.passes,
+            "wall_median_ns": statistics.median(p.wall_samples),
             "samples_ns": p.samples,
+            "wall_samples_ns": p.wall_samples,
         })
     return rows
 
@@ -422,7 +430,8 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         f" · load average {meta['load_before']} before, {meta['load_after']} after",
         "",
         "Each cell: median time per address as a multiple of the floor of the same column "
-        "(smaller is better), and the median itself in parentheses.",
+        "(smaller is better), and the median itself in parentheses. Times are the benchmark "
+        "thread's CPU time, so other processes on the machine do not inflate them.",
         "",
     ]
     for kind, title, floor_note in (
@@ -518,8 +527,12 @@ def chart(results: dict, path: Path) -> None:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
+
     cases = results["cases"]
     fig, axes = plt.subplots(len(cases), 1, figsize=(9, 1.0 + 2.3 * len(cases)), squeeze=False)
+    # One scale for every panel, so a bar's length means the same in each.
+    top = max(r["ratio_to_floor"] for c in cases for r in c["rows"])
     colors = {"quillet": "#2a7ab9", "peer": "#d9822b", "regex": "#8c8c8c", "floor": "#333333"}
     for ax, case in zip(axes[:, 0], cases):
         rows = sorted(case["rows"], key=lambda r: r["ratio_to_floor"])
@@ -527,6 +540,10 @@ def chart(results: dict, path: Path) -> None:
         ratios = [r["ratio_to_floor"] for r in rows]
         ax.barh(names, ratios, color=[colors[r["group"]] for r in rows])
         ax.set_xscale("log")
+        ax.set_xlim(0.7, top * 4)
+        ax.xaxis.set_major_locator(LogLocator(base=10))
+        ax.xaxis.set_major_formatter(FuncFormatter(lambda x, _: f"{x:g}×"))
+        ax.xaxis.set_minor_formatter(NullFormatter())
         ax.set_title(f"{case['label']} — time per address / floor (log scale)", fontsize=9,
                      loc="left")
         ax.tick_params(axis="y", labelsize=7)
@@ -537,7 +554,7 @@ def chart(results: dict, path: Path) -> None:
     meta = results["meta"]
     fig.suptitle(f"quillet benchmark · {meta['date']} · {meta['machine_kind']} · "
                  f"Python {meta['python']}", fontsize=9)
-    fig.tight_layout()
+    fig.tight_layout(rect=(0, 0, 1, 0.985))
     fig.savefig(path, dpi=110)
     plt.close(fig)
 
@@ -665,6 +682,7 @@ def main(argv: list[str] | None = None) -> int:
         "load_before": load_before,
         "load_after": _load(),
         "regex": TYPICAL_REGEX.pattern,
+        "clock": "thread CPU time (time.thread_time_ns); wall medians in wall_median_ns",
     }
     results["memory"] = memory
     core = load_core(args.core_json)
