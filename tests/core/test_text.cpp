@@ -66,6 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TrimTable,
     testing::Values(
         TrimCase{"", "", "empty text"},
+        TrimCase{"x", "x", "one visible character"},
+        TrimCase{" ", "", "one space"},
+        TrimCase{" a@b.c", "a@b.c", "leading space only"},
+        TrimCase{"a@b.c\v", "a@b.c", "trailing vertical tab only"},
+        TrimCase{"a@b.c\u2003", "a@b.c", "trailing em space after a visible ASCII start"},
+        TrimCase{"\u2003a@b.c", "a@b.c", "leading em space before a visible ASCII end"},
         TrimCase{" \t\r\n", "", "ASCII whitespace only"},
         TrimCase{"\u3000\u00a0\u2029", "", "non-ASCII whitespace only"},
         TrimCase{"  a@b.c \n", "a@b.c", "ASCII spaces and a line break"},

@@ -168,6 +168,14 @@ const std::vector<RecordCase> kRecordRows = {
     {"x@[IPv6:2001:DB8::AbC]", true, "x@[IPv6:2001:DB8::AbC]", "x", "[IPv6:2001:DB8::AbC]",
      "x@[IPv6:2001:db8::abc]", "[IPv6:2001:DB8::AbC]", false,
      "IPv6 literal: hex lowered in normalized only, tag kept"},
+    {"john.smith@example.com", true, "john.smith@example.com", "john.smith", "example.com",
+     "john.smith@example.com", "example.com", false, "nothing to change"},
+    {"u@XN--BCHER-KVA.De", true, "u@XN--BCHER-KVA.De", "u", "XN--BCHER-KVA.De",
+     "u@xn--bcher-kva.de", "xn--bcher-kva.de", false, "ACE label in capitals goes through IDNA"},
+    {"\t" + repeat("Ab", 32) + "@" + repeat("Cd.", 60) + "Ef\n", true,
+     repeat("Ab", 32) + "@" + repeat("Cd.", 60) + "Ef", repeat("Ab", 32),
+     repeat("Cd.", 60) + "Ef", repeat("Ab", 32) + "@" + repeat("cd.", 60) + "ef",
+     repeat("cd.", 60) + "ef", false, "texts longer than the record's inline buffer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressRecord, testing::ValuesIn(kRecordRows));

@@ -72,9 +72,19 @@ bool is_white_space(char32_t cp) noexcept {
     }
 }
 
+// An ASCII byte is a whole character, so this decides without decoding.
+bool is_ascii_non_space(unsigned byte) noexcept {
+    return byte < 0x80 && !is_white_space(static_cast<char32_t>(byte));
+}
+
 }  // namespace
 
 std::string_view trim_whitespace(std::string_view text) noexcept {
+    // Most texts begin and end with a visible ASCII character: nothing to decode or trim.
+    if (!text.empty() && is_ascii_non_space(byte_at(text, 0)) &&
+        is_ascii_non_space(byte_at(text, text.size() - 1))) {
+        return text;
+    }
     while (!text.empty()) {
         const Decoded first = decode_first(text);
         if (first.size == 0 || !is_white_space(first.code_point)) break;

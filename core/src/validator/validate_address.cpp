@@ -1,11 +1,15 @@
 #include "validator/validate_address.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "domain/validate_domain.h"
+#include "domain/ascii_name.h"
+#include "domain/domain_form.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -16,36 +20,61 @@ namespace {
 constexpr std::size_t kMaxLocalSize = 64;
 constexpr std::string_view kIpv6LiteralStart = "[IPv6:";
 
-// Letters, digits and the nineteen punctuation characters an unquoted local part may hold.
-// The dot is handled by the dot rules and is not in this set.
-constexpr bool is_local_ascii(unsigned char c) noexcept {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+':
-        case '-': case '/': case '=': case '?': case '^': case '_': case '`': case '{':
-        case '|': case '}': case '~':
-            return true;
-        default:
-            return false;
+// How the character pass treats each byte of a local part.
+enum LocalByte : std::uint8_t {
+    kAccepted,  // letters, digits and the nineteen punctuation characters
+    kDot,       // subject to the dot rules
+    kNonAscii,  // judged by allow_smtputf8 here, by the forbidden code points afterwards
+    kRefused,   // every other ASCII byte
+};
+
+constexpr std::array<std::uint8_t, 256> make_local_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool alnum = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+        table[b] = alnum ? kAccepted : b >= 0x80 ? kNonAscii : kRefused;
     }
+    for (const unsigned char c : std::string_view("!#$%&'*+-/=?^_`{|}~")) table[c] = kAccepted;
+    table['.'] = kDot;
+    return table;
 }
+
+constexpr std::array<std::uint8_t, 256> kLocalTable = make_local_table();
+
+static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
+              kLocalTable['@'] == kRefused && kLocalTable[0x7F] == kRefused);
+
+// What a successful character pass learnt on the way.
+struct LocalScan {
+    std::optional<ValidationErrorKind> kind;
+    bool non_ascii = false;  // some byte is 0x80 or above: the part is not all ASCII
+};
 
 // The character pass: one left-to-right walk, so whichever of ".." and a refused character
 // comes first decides. Non-ASCII bytes are judged only by the flag here; the forbidden code
 // points are looked for afterwards.
-std::optional<ValidationErrorKind> check_local_characters(std::string_view local,
-                                                          bool allow_smtputf8) noexcept {
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const auto c = static_cast<unsigned char>(local[i]);
-        if (c == '.') {
-            if (i > 0 && local[i - 1] == '.') return ValidationErrorKind::ConsecutiveDots;
-        } else if (c >= 0x80) {
-            if (!allow_smtputf8) return ValidationErrorKind::InvalidCharacter;
-        } else if (!is_local_ascii(c)) {
-            return ValidationErrorKind::InvalidCharacter;
+LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
+    LocalScan scan;
+    bool after_dot = false;
+    for (const char c : local) {
+        switch (kLocalTable[static_cast<unsigned char>(c)]) {
+            case kAccepted:
+                after_dot = false;
+                break;
+            case kDot:
+                if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
+                after_dot = true;
+                break;
+            case kNonAscii:
+                if (!allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
+                scan.non_ascii = true;
+                after_dot = false;
+                break;
+            default:
+                return {ValidationErrorKind::InvalidCharacter};
         }
     }
-    return std::nullopt;
+    return scan;
 }
 
 // Code points that cannot be seen or are control characters, so an address holding them
@@ -69,26 +98,61 @@ bool has_forbidden_code_point(std::string_view local) noexcept {
     return false;
 }
 
-bool has_ascii_upper(std::string_view text) noexcept {
-    for (char c : text) {
-        if (c >= 'A' && c <= 'Z') return true;
-    }
-    return false;
+char* put(char* out, std::string_view text) noexcept {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-// The domain as it appears in `normalized`: ASCII letters lower-cased, except the tag of an
-// IPv6 literal, whose exact case is what makes it a literal at all.
-void append_lowered_domain(std::string& out, std::string_view ascii_domain) {
-    std::string_view rest = ascii_domain;
-    if (rest.starts_with(kIpv6LiteralStart)) {
-        out.append(kIpv6LiteralStart);
-        rest.remove_prefix(kIpv6LiteralStart.size());
+// The domain as it appears in `normalized`, written to `out`: ASCII letters lower-cased,
+// except the tag of an IPv6 literal, whose exact case is what makes it a literal at all.
+void put_normalized_domain(char* out, std::string_view ascii_domain) noexcept {
+    if (ascii_domain.starts_with(kIpv6LiteralStart)) {
+        out = put(out, kIpv6LiteralStart);
+        ascii_domain.remove_prefix(kIpv6LiteralStart.size());
     }
-    if (!has_ascii_upper(rest)) {
-        out.append(rest);
-        return;
+    copy_ascii_lower(out, ascii_domain);
+}
+
+// Writes the record's texts straight into its buffer: original, the normalized address,
+// then the ASCII domain. Kept apart from validate_address so the record is built in the
+// returned object itself and never moved.
+Outcome<ValidatedAddress> assemble(std::string_view trimmed, std::string_view local,
+                                   std::string_view normalized_local, std::string_view domain,
+                                   const DomainForm& form, bool smtputf8) {
+    using Source = DomainForm::Source;
+    const std::size_t ascii_size = form.size(domain);
+    Outcome<ValidatedAddress> result(
+        std::in_place_type<ValidatedAddress>,
+        ValidatedAddress::Sizes{local.size(), domain.size(),
+                                normalized_local.size() + 1 + ascii_size, ascii_size},
+        smtputf8);
+    char* out = put(std::get<ValidatedAddress>(result).text(), trimmed);
+    if (!smtputf8) {  // an ASCII local part is its own normalized form
+        out = put(out, trimmed.substr(0, local.size() + 1));  // the local part and its '@'
+    } else {
+        out = put(out, normalized_local);
+        *out++ = '@';
     }
-    for (char c : rest) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    char* const ascii_out = out + ascii_size;
+    switch (form.source) {
+        case Source::LowerCaseName:
+            put(out, domain);
+            put(ascii_out, domain);
+            break;
+        case Source::MixedCaseName:
+            copy_ascii_lower(out, domain);
+            std::memcpy(ascii_out, out, ascii_size);
+            break;
+        case Source::Literal:
+            put_normalized_domain(out, domain);
+            put(ascii_out, domain);
+            break;
+        case Source::Converted:
+            put_normalized_domain(out, form.converted);
+            put(ascii_out, form.converted);
+            break;
+    }
+    return result;
 }
 
 }  // namespace
@@ -107,28 +171,25 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
     if (local.size() > kMaxLocalSize) return ValidationErrorKind::LocalTooLong;
     if (local.front() == '.') return ValidationErrorKind::LeadingDot;
     if (local.back() == '.') return ValidationErrorKind::TrailingDot;
-    if (const auto kind = check_local_characters(local, allow_smtputf8)) return *kind;
+    const LocalScan scan = check_local_characters(local, allow_smtputf8);
+    if (scan.kind) return *scan.kind;
 
-    const bool ascii_local = is_all_ascii(local);
-    std::string normalized;
-    if (ascii_local) {
-        normalized.assign(local);
-    } else {
+    // An ASCII local part is its own normal form; only a non-ASCII one is normalized.
+    std::string nfc;
+    std::string_view normalized_local = local;
+    if (scan.non_ascii) {
         if (has_forbidden_code_point(local)) return ValidationErrorKind::InvalidCharacter;
-        normalized = to_nfc(local);
+        nfc = to_nfc(local);
         // NFC can turn an accepted character into a refused ASCII one (U+037E GREEK QUESTION
         // MARK becomes ';'); the normalized address must pass the rules it came through.
-        if (check_local_characters(normalized, true)) return ValidationErrorKind::InvalidCharacter;
+        if (check_local_characters(nfc, true).kind) return ValidationErrorKind::InvalidCharacter;
+        normalized_local = nfc;
     }
 
-    Outcome<std::string> checked = validate_domain(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&checked)) return *kind;
-    const std::string& ascii_domain = std::get<std::string>(checked);
-
-    normalized.reserve(normalized.size() + 1 + ascii_domain.size());
-    normalized += '@';
-    append_lowered_domain(normalized, ascii_domain);
-    return ValidatedAddress(local, domain, normalized, ascii_domain, !ascii_local);
+    const Outcome<DomainForm> form = resolve_domain(domain);
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&form)) return *kind;
+    return assemble(trimmed, local, normalized_local, domain, std::get<DomainForm>(form),
+                    scan.non_ascii);
 }
 
 }  // namespace quillet

@@ -1,0 +1,124 @@
+#include "domain/ascii_name.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quillet {
+
+namespace {
+
+constexpr std::size_t kMaxLabelSize = 63;
+
+// Per-byte facts the label rules need, gathered by OR-ing a byte's flags into its label's
+// and into the whole name's.
+enum NameByte : std::uint8_t {
+    kDot = 1,        // ends a label
+    kNotDigit = 2,   // anything but 0-9 and '.': the name is not a dotted number
+    kUpper = 4,      // A-Z: the ASCII form differs from the input
+    kNotLdh = 8,     // not a letter, digit or hyphen (nor '.'): InvalidCharacter
+    kNonAscii = 16,  // 0x80 and above: the name needs IDNA
+};
+
+constexpr std::array<std::uint8_t, 256> make_name_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint8_t flags = kNotDigit;
+        if (b >= '0' && b <= '9') flags = 0;
+        else if (b >= 'a' && b <= 'z') flags = kNotDigit;
+        else if (b >= 'A' && b <= 'Z') flags = kNotDigit | kUpper;
+        else if (b == '-') flags = kNotDigit;
+        else if (b == '.') flags = kDot;
+        else if (b >= 0x80) flags = kNotDigit | kNotLdh | kNonAscii;
+        else flags = kNotDigit | kNotLdh;
+        table[b] = flags;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kNameTable = make_name_table();
+
+static_assert(kNameTable['.'] == kDot && kNameTable['7'] == 0);
+static_assert(kNameTable['-'] == kNotDigit && kNameTable['_'] == (kNotDigit | kNotLdh));
+
+constexpr std::array<char, 256> make_lower_table() {
+    std::array<char, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        table[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+    }
+    return table;
+}
+
+constexpr std::array<char, 256> kLowerTable = make_lower_table();
+
+unsigned byte_at(std::string_view text, std::size_t i) noexcept {
+    return static_cast<unsigned char>(text[i]);
+}
+
+// "xn--" in any letter case at the start of the label [start, end). OR-ing 0x20 folds only
+// 'X' onto 'x' and 'N' onto 'n'.
+bool has_ace_prefix(std::string_view name, std::size_t start, std::size_t end) noexcept {
+    return end - start >= 4 && (byte_at(name, start) | 0x20) == 'x' &&
+           (byte_at(name, start + 1) | 0x20) == 'n' && name[start + 2] == '-' &&
+           name[start + 3] == '-';
+}
+
+// The first label rule that the label [start, end) breaks, if any, in the rules' order.
+bool first_label_fault(std::string_view name, std::size_t start, std::size_t end,
+                       std::uint8_t label_flags, ValidationErrorKind& kind) noexcept {
+    if (start == end) {
+        kind = ValidationErrorKind::ConsecutiveDots;
+    } else if (end - start > kMaxLabelSize || name[start] == '-' || name[end - 1] == '-') {
+        kind = ValidationErrorKind::InvalidDomain;
+    } else if ((label_flags & kNotLdh) != 0) {
+        kind = ValidationErrorKind::InvalidCharacter;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
+    constexpr PlainNameCheck kNotPlain{PlainNameCheck::Verdict::NotPlain,
+                                       ValidationErrorKind::Invalid, false};
+    std::uint8_t name_flags = 0;
+    std::size_t labels = 0;
+    bool faulted = false;
+    ValidationErrorKind fault = ValidationErrorKind::Invalid;
+    std::size_t i = 0;
+    // A label that breaks a rule cannot end the pass: a later non-ASCII byte or ACE label
+    // hands the whole name to IDNA, whose verdict comes first.
+    while (true) {
+        const std::size_t label_start = i;
+        std::uint8_t label_flags = 0;
+        for (; i < name.size(); ++i) {
+            const std::uint8_t flags = kNameTable[byte_at(name, i)];
+            if ((flags & kDot) != 0) break;
+            label_flags |= flags;
+        }
+        if (has_ace_prefix(name, label_start, i)) return kNotPlain;
+        if (!faulted) faulted = first_label_fault(name, label_start, i, label_flags, fault);
+        name_flags |= label_flags;
+        ++labels;
+        if (i == name.size()) break;
+        ++i;  // past the dot
+    }
+    if ((name_flags & kNonAscii) != 0) return kNotPlain;
+
+    const auto refused = [](ValidationErrorKind kind) {
+        return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};
+    };
+    // A dot exists exactly when the pass closed more than one label.
+    if (labels == 1) return refused(ValidationErrorKind::InvalidDomain);
+    if ((name_flags & kNotDigit) == 0) return refused(ValidationErrorKind::InvalidDomain);
+    if (faulted) return refused(fault);
+    return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
+                          (name_flags & kUpper) != 0};
+}
+
+void copy_ascii_lower(char* out, std::string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = kLowerTable[byte_at(text, i)];
+}
+
+}  // namespace quillet

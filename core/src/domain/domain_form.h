@@ -1,0 +1,38 @@
+// The domain check without materialising its ASCII form, for callers that copy the form
+// straight into a buffer of their own (the record of full validation).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "validator/error_kind.h"
+
+namespace quillet {
+
+// Where the ASCII form of an accepted domain is found.
+struct DomainForm {
+    enum class Source : unsigned char {
+        Literal,        // the domain text itself, brackets included, case as written
+        LowerCaseName,  // the domain text itself, which holds no A-Z
+        MixedCaseName,  // the domain text with A-Z turned into a-z
+        Converted,      // `converted`, the output of the IDNA conversion
+    };
+    Source source;
+    std::string converted;  // empty unless source is Converted
+
+    // The size of the ASCII form of `domain`, the text this form was resolved from.
+    std::size_t size(std::string_view domain) const noexcept {
+        return source == Source::Converted ? converted.size() : domain.size();
+    }
+};
+
+// Exactly the decisions of validate_domain, in its order, with the same kinds; the ASCII
+// form is described rather than built whenever it is the domain text or its lower-casing.
+Outcome<DomainForm> resolve_domain(std::string_view domain);
+
+// The name path of validate_domain (length limit, IDNA conversion, then the label rules)
+// always through the full IDNA conversion, even for a plain-ASCII name. validate_domain
+// settles plain-ASCII names without IDNA; this is what it must agree with.
+Outcome<std::string> validate_domain_name_through_idna(std::string_view name);
+
+}  // namespace quillet

@@ -1,0 +1,163 @@
+// validate_domain settles plain-ASCII names in one pass of its own; the full IDNA
+// conversion followed by the label rules is the reference it must match, value or kind,
+// for every name.
+#include "domain/ascii_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "domain/domain_form.h"
+#include "domain/validate_domain.h"
+
+namespace {
+
+using quillet::Outcome;
+using quillet::ValidationErrorKind;
+using Kind = ValidationErrorKind;
+using Verdict = quillet::PlainNameCheck::Verdict;
+
+std::string describe(const Outcome<std::string>& outcome) {
+    if (const auto* kind = std::get_if<Kind>(&outcome)) {
+        return "kind " + std::to_string(static_cast<int>(*kind));
+    }
+    return "value \"" + std::get<std::string>(outcome) + "\"";
+}
+
+bool is_literal(std::string_view name) {
+    return name.size() >= 2 && name.front() == '[' && name.back() == ']';
+}
+
+void expect_same_as_idna(const std::string& name) {
+    const Outcome<std::string> fast = quillet::validate_domain(name);
+    const Outcome<std::string> reference = quillet::validate_domain_name_through_idna(name);
+    ASSERT_EQ(describe(fast), describe(reference)) << "name: \"" << name << "\"";
+}
+
+// A label built to sit on one edge of a rule.
+std::string make_label(std::mt19937& random) {
+    static const std::vector<std::string> kAcePrefixes = {"xn--", "XN--", "Xn--", "xN--",
+                                                          "xn-",  "x-n--", "xnn--", "-xn--"};
+    static const std::vector<std::string> kEdges = {"-", "a-", "-a", "a-b", "ab--cd", "--", "a--",
+                                                    "0-0", "_", "a_b", "a b", "[", "]", "a]"};
+    static const std::vector<std::string> kNonAscii = {"\u00fc", "B\u00fccher", "\u00df",
+                                                       "\u4f8b", "a\u0301"};
+    const std::string_view alphabet = "abzAMZ0159-xnXN_";
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto letters = [&](std::size_t n, std::string_view from) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += from[pick(from.size())];
+        return out;
+    };
+    switch (pick(10)) {
+        case 0: return "";
+        case 1: return letters(1 + pick(4), "0123456789");
+        case 2: return kAcePrefixes[pick(kAcePrefixes.size())] + letters(pick(8), alphabet);
+        case 3: return letters(63 + pick(2), "aBc-09");  // 63 or 64 bytes
+        case 4: return letters(62 + pick(3), "abc") + "-";
+        case 5: return kEdges[pick(kEdges.size())];
+        case 6: return letters(pick(3), alphabet) + kNonAscii[pick(kNonAscii.size())];
+        default: return letters(1 + pick(10), alphabet);
+    }
+}
+
+std::string make_name(std::mt19937& random) {
+    std::string name;
+    if (random() % 8 == 0) name += '.';
+    const std::size_t labels = 1 + random() % 5;
+    for (std::size_t i = 0; i < labels; ++i) {
+        if (i > 0) name += '.';
+        name += make_label(random);
+    }
+    if (random() % 8 == 0) name += '.';
+    return name;
+}
+
+// Names of exactly `size` bytes: labels of 63 letters, the last one shorter.
+std::string name_of_size(std::size_t size, char letter, std::string_view top) {
+    std::string name;
+    while (name.size() + 64 + 1 + top.size() <= size) name += std::string(63, letter) + ".";
+    name += std::string(size - name.size() - 1 - top.size(), letter);
+    return name + "." + std::string(top);
+}
+
+TEST(PlainAsciiName, AgreesWithTheIdnaPathOnGeneratedNames) {
+    std::mt19937 random(20240611);
+    std::set<std::string> outcomes;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string name = make_name(random);
+        if (is_literal(name)) continue;  // the literal path is not a name path
+        expect_same_as_idna(name);
+        if (HasFatalFailure()) return;
+        const Outcome<std::string> got = quillet::validate_domain(name);
+        outcomes.insert(std::holds_alternative<Kind>(got) ? describe(got) : "accepted");
+    }
+    // The generator must reach acceptance and every kind the name rules can give.
+    for (const Kind kind : {Kind::InvalidDomain, Kind::ConsecutiveDots, Kind::InvalidCharacter}) {
+        EXPECT_TRUE(outcomes.contains(describe(kind))) << static_cast<int>(kind);
+    }
+    EXPECT_TRUE(outcomes.contains("accepted"));
+}
+
+TEST(PlainAsciiName, AgreesWithTheIdnaPathAtTheLengthLimits) {
+    for (const std::size_t size : {252u, 253u, 254u, 300u}) {
+        for (const std::string_view top : {"com", "COM", "c-", "xn--a", "123", "x_y"}) {
+            for (const char letter : {'a', 'Q', '7'}) {
+                expect_same_as_idna(name_of_size(size, letter, top));
+                expect_same_as_idna(name_of_size(size, letter, top) + ".");
+                std::string leading_dot = ".";
+                leading_dot += name_of_size(size - 1, letter, top);
+                expect_same_as_idna(leading_dot);
+            }
+        }
+    }
+}
+
+// The pass must hand over every name whose conversion is more than lower-casing, and only
+// those: the reference above cannot tell a name wrongly sent to IDNA.
+struct VerdictCase {
+    std::string_view name;
+    Verdict verdict;
+    const char* why;
+};
+
+class PlainAsciiNameVerdict : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(PlainAsciiNameVerdict, Verdict) {
+    const VerdictCase& c = GetParam();
+    EXPECT_EQ(quillet::check_plain_ascii_name(c.name).verdict, c.verdict) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainAsciiNameVerdict,
+    testing::Values(
+        VerdictCase{"example.com", Verdict::Accepted, "lower-case name"},
+        VerdictCase{"Example.COM", Verdict::Accepted, "upper case is only lowered"},
+        VerdictCase{"a_b.com", Verdict::Refused, "refused without IDNA"},
+        VerdictCase{"xn--bcher-kva.de", Verdict::NotPlain, "ACE label first"},
+        VerdictCase{"de.XN--BCHER-KVA", Verdict::NotPlain, "ACE label last, upper case"},
+        VerdictCase{"a_b.xN--x", Verdict::NotPlain, "an earlier refused label does not decide"},
+        VerdictCase{"..xn--", Verdict::NotPlain, "ACE prefix alone after empty labels"},
+        VerdictCase{"xn-a.com", Verdict::Accepted, "one hyphen is no prefix"},
+        VerdictCase{"axn--b.com", Verdict::Accepted, "prefix inside a label"},
+        VerdictCase{"b\u00fccher.de", Verdict::NotPlain, "non-ASCII byte"},
+        VerdictCase{"a_b.c\u00e9", Verdict::NotPlain, "non-ASCII byte after a refused label"}));
+
+TEST(CopyAsciiLower, LowersExactlyTheAsciiCapitals) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    std::string out(all.size(), '\0');
+    quillet::copy_ascii_lower(out.data(), all);
+    for (int b = 0; b < 256; ++b) {
+        const int expected = b >= 'A' && b <= 'Z' ? b + 32 : b;
+        EXPECT_EQ(static_cast<unsigned char>(out[b]), expected) << b;
+    }
+}
+
+}  // namespace
