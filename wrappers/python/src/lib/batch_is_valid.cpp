@@ -28,12 +28,8 @@ PyObject* to_python_list(const std::vector<std::uint8_t>& verdicts) {
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[2] = {nullptr, nullptr};
-        if (nargs == 1 && kwnames == nullptr) {
-            slots[0] = args[0];
-        } else if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) {
-            return nullptr;
-        }
+        PyObject* slots[2];
+        if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         std::vector<std::uint8_t> verdicts;
         {
             // Any copies are released before the result list is built, so the two never
@@ -44,8 +40,7 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
                 return nullptr;
             }
             bool allow_smtputf8 = true;
-            if (slots[1] != nullptr &&
-                !convert_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
+            if (!convert_optional_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
                 return nullptr;
             }
             verdicts = batch_check(list.texts, allow_smtputf8);

@@ -87,8 +87,8 @@ bool check_required(const ParameterTable& table, Py_ssize_t nargs, std::span<PyO
 
 }  // namespace
 
-bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py_ssize_t nargs,
-                   PyObject* kwnames, std::span<PyObject*> slots) {
+bool bind_fastcall_general(const ParameterTable& table, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames, std::span<PyObject*> slots) {
     if (!bind_positional(table, args, nargs, slots)) return false;
     if (kwnames != nullptr) {
         const Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);

@@ -33,6 +33,11 @@ void prefix_conversion_error(const char* parameter);
 bool convert_text_argument(PyObject* object, const char* parameter, std::string_view& text);
 bool convert_flag_argument(PyObject* object, const char* parameter, bool& flag);
 
+// An optional flag: `flag` keeps its default when the argument was not given (null).
+inline bool convert_optional_flag_argument(PyObject* object, const char* parameter, bool& flag) {
+    return object == nullptr || convert_flag_argument(object, parameter, flag);
+}
+
 // A new reference to True or False.
 inline PyObject* to_python_bool(bool value) noexcept {
     return Py_NewRef(value ? Py_True : Py_False);

@@ -35,8 +35,7 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         if (!bind_tuple_dict(kConstructorTable, args, kwargs, given)) return nullptr;
         bool flags[4] = {true, false, false, false};
         for (int i = 0; i < 4; ++i) {
-            if (given[i] != nullptr &&
-                !convert_flag_argument(given[i], kConstructorParameters[i], flags[i])) {
+            if (!convert_optional_flag_argument(given[i], kConstructorParameters[i], flags[i])) {
                 return nullptr;
             }
         }
@@ -63,16 +62,10 @@ void deallocate(PyObject* self) {
 PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                 PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* email_object = nullptr;
-        if (nargs == 1 && kwnames == nullptr) {
-            email_object = args[0];
-        } else {
-            PyObject* slots[1];
-            if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
-            email_object = slots[0];
-        }
+        PyObject* slots[1];
+        if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
         std::string_view email;
-        if (!convert_text_argument(email_object, "email", email)) return nullptr;
+        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
         return to_python(validate_address(email, allow_smtputf8));
     });

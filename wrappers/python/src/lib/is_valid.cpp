@@ -17,18 +17,12 @@ constexpr ParameterTable kTable{"is_valid", nullptr, kPositional, 1, kKeywordOnl
 
 PyObject* is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[2] = {nullptr, nullptr};
-        // The common call, one positional argument, needs no binding.
-        if (nargs == 1 && kwnames == nullptr) {
-            slots[0] = args[0];
-        } else if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) {
-            return nullptr;
-        }
+        PyObject* slots[2];
+        if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         std::string_view email;
-        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
         bool allow_smtputf8 = true;
-        if (slots[1] != nullptr &&
-            !convert_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
+        if (!convert_text_argument(slots[0], "email", email) ||
+            !convert_optional_flag_argument(slots[1], "allow_smtputf8", allow_smtputf8)) {
             return nullptr;
         }
         return to_python_bool(fast_is_valid(email, allow_smtputf8));

@@ -15,17 +15,10 @@ constexpr ParameterTable kTable{"is_valid_ultra", nullptr, kPositional, 1, {}};
 
 PyObject* is_valid_ultra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* email_object = nullptr;
-        // The common call, one positional argument, needs no binding.
-        if (nargs == 1 && kwnames == nullptr) {
-            email_object = args[0];
-        } else {
-            PyObject* slots[1];
-            if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-            email_object = slots[0];
-        }
+        PyObject* slots[1];
+        if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         std::string_view email;
-        if (!convert_text_argument(email_object, "email", email)) return nullptr;
+        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
         return to_python_bool(ultra_check(email));
     });
 }

@@ -17,24 +17,17 @@ constexpr ParameterTable kTable{"validate_email", nullptr, kPositional, 1, kKeyw
 
 PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[3] = {nullptr, nullptr, nullptr};
-        if (nargs == 1 && kwnames == nullptr) {
-            slots[0] = args[0];
-        } else if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) {
-            return nullptr;
-        }
+        PyObject* slots[3];
+        if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         std::string_view email;
-        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
-        // Converted so that a wrong type is refused, then ignored: no deliverability lookup
-        // exists.
+        // check_deliverability is converted so that a wrong type is refused, then ignored: no
+        // deliverability lookup exists.
         bool check_deliverability = false;
-        if (slots[1] != nullptr &&
-            !convert_flag_argument(slots[1], "check_deliverability", check_deliverability)) {
-            return nullptr;
-        }
         bool allow_smtputf8 = true;
-        if (slots[2] != nullptr &&
-            !convert_flag_argument(slots[2], "allow_smtputf8", allow_smtputf8)) {
+        if (!convert_text_argument(slots[0], "email", email) ||
+            !convert_optional_flag_argument(slots[1], "check_deliverability",
+                                            check_deliverability) ||
+            !convert_optional_flag_argument(slots[2], "allow_smtputf8", allow_smtputf8)) {
             return nullptr;
         }
         return to_python(validate_address(email, allow_smtputf8));
