@@ -44,36 +44,44 @@ public:
     ValidatedAddress& operator=(ValidatedAddress&& other) noexcept;
     ~ValidatedAddress() = default;
 
-    std::string_view original() const noexcept { return view(0, original_size_); }
-    std::string_view local_part() const noexcept { return view(0, local_size_); }
-    std::string_view domain() const noexcept { return view(local_size_ + 1, domain_size_); }
-    std::string_view normalized() const noexcept { return view(original_size_, normalized_size_); }
-    std::string_view ascii_domain() const noexcept {
-        return view(total_size_ - ascii_size_, ascii_size_);
+    std::string_view original() const noexcept { return view(0, layout_.original); }
+    std::string_view local_part() const noexcept { return view(0, layout_.local_part); }
+    std::string_view domain() const noexcept {
+        return view(layout_.local_part + 1, layout_.domain);
     }
-    bool smtputf8() const noexcept { return smtputf8_; }
+    std::string_view normalized() const noexcept {
+        return view(layout_.original, layout_.normalized);
+    }
+    std::string_view ascii_domain() const noexcept {
+        return view(layout_.total - layout_.ascii_domain, layout_.ascii_domain);
+    }
+    bool smtputf8() const noexcept { return layout_.smtputf8; }
 
     // The whole buffer, writable: total_size() bytes.
     char* text() noexcept { return heap_ ? heap_.get() : inline_; }
-    std::size_t total_size() const noexcept { return total_size_; }
+    std::size_t total_size() const noexcept { return layout_.total; }
 
 private:
     const char* data() const noexcept { return heap_ ? heap_.get() : inline_; }
     std::string_view view(std::size_t start, std::size_t size) const noexcept {
         return std::string_view(data() + start, size);
     }
-    // Sizes taken from `other` and a buffer of that size, contents unwritten.
-    void take_sizes_and_allocate(const ValidatedAddress& other);
-    void clear() noexcept;
+    // The layout of `other` and a buffer of its size, contents unwritten.
+    void take_layout_and_allocate(const ValidatedAddress& other);
+
+    // Where each text lies in the buffer; all zero for an empty record.
+    struct Layout {
+        std::size_t total = 0;
+        std::size_t original = 0;
+        std::size_t local_part = 0;
+        std::size_t domain = 0;
+        std::size_t normalized = 0;
+        std::size_t ascii_domain = 0;
+        bool smtputf8 = false;
+    };
 
     std::unique_ptr<char[]> heap_;
-    std::size_t total_size_ = 0;
-    std::size_t original_size_ = 0;
-    std::size_t local_size_ = 0;
-    std::size_t domain_size_ = 0;
-    std::size_t normalized_size_ = 0;
-    std::size_t ascii_size_ = 0;
-    bool smtputf8_ = false;
+    Layout layout_;
     char inline_[kInlineCapacity];
 };
 
