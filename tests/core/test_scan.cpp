@@ -85,7 +85,8 @@ TEST(ScanProperty, RandomTextsAgreeWithByteAtATime) {
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
     std::uniform_int_distribution<int> rare(0, 9);
-    for (std::size_t length = 0; length <= 40; ++length) {
+    // Up to 100 bytes: several 16-byte chunks with every leftover of whole words and tail.
+    for (std::size_t length = 0; length <= 100; ++length) {
         for (int round = 0; round < 400; ++round) {
             std::string text(length, 'a');
             // Most texts are plain letters with a few specials, so prescan passes often

@@ -64,16 +64,38 @@ inline std::uint32_t at_mask(std::uint64_t word) noexcept {
 #endif
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time where SSE2 is there: the same answers as the word loops below,
+// which then only see what is left of the whole words.
+constexpr std::size_t kChunk = 16;
+
+inline __m128i load_chunk(const char* data, std::size_t offset) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+}
+
+// One bit per '@' byte of the 16 bytes at `offset`, bit k for the byte at offset + k.
+inline std::uint32_t chunk_at_mask(const char* data, std::size_t offset) noexcept {
+    const __m128i equal = _mm_cmpeq_epi8(load_chunk(data, offset), _mm_set1_epi8('@'));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+}
+#endif
+
 }  // namespace
 
 bool ascii_prescan(std::string_view text) noexcept {
     const std::size_t end = whole_word_end(text);
-    for (std::size_t offset = 0; offset < end; offset += kWord) {
+    std::size_t offset = 0;
+#if defined(__SSE2__)
+    for (; offset + kChunk <= end; offset += kChunk) {
+        if (_mm_movemask_epi8(load_chunk(text.data(), offset)) != 0) return false;
+    }
+#endif
+    for (; offset < end; offset += kWord) {
         if ((load_word(text.data(), offset) & kHighBits) != 0) return false;
     }
     // The tail is short enough to test byte by byte, and there control bytes count too:
     // only the whole words are spared the lower bound.
-    for (std::size_t offset = end; offset < text.size(); ++offset) {
+    for (offset = end; offset < text.size(); ++offset) {
         const unsigned char b = byte_at(text, offset);
         if (b < 0x20 || b >= 0x80) return false;
     }
@@ -83,10 +105,17 @@ bool ascii_prescan(std::string_view text) noexcept {
 std::size_t count_at_signs(std::string_view text) noexcept {
     const std::size_t end = whole_word_end(text);
     std::size_t count = 0;
-    for (std::size_t offset = 0; offset < end; offset += kWord) {
+    std::size_t offset = 0;
+#if defined(__SSE2__)
+    for (; offset + kChunk <= end; offset += kChunk) {
+        const std::uint32_t mask = chunk_at_mask(text.data(), offset);
+        if (mask != 0) count += count_mask_bits(mask & 0xFFU) + count_mask_bits(mask >> 8);
+    }
+#endif
+    for (; offset < end; offset += kWord) {
         count += count_mask_bits(at_mask(load_word(text.data(), offset)));
     }
-    for (std::size_t offset = end; offset < text.size(); ++offset) {
+    for (offset = end; offset < text.size(); ++offset) {
         count += byte_at(text, offset) == kAt ? 1 : 0;
     }
     return count;
@@ -94,7 +123,14 @@ std::size_t count_at_signs(std::string_view text) noexcept {
 
 std::optional<std::size_t> find_at_sign(std::string_view text) noexcept {
     const std::size_t end = whole_word_end(text);
-    for (std::size_t offset = 0; offset < end; offset += kWord) {
+    std::size_t offset = 0;
+#if defined(__SSE2__)
+    for (; offset + kChunk <= end; offset += kChunk) {
+        const std::uint32_t mask = chunk_at_mask(text.data(), offset);
+        if (mask != 0) return offset + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; offset < end; offset += kWord) {
         const std::uint64_t w = load_word(text.data(), offset);
         // The test may fire for a byte above a real '@' (a borrow), never for a word without
         // one; the byte loop settles the exact offset.
@@ -103,7 +139,7 @@ std::optional<std::size_t> find_at_sign(std::string_view text) noexcept {
             if (byte_at(text, k) == kAt) return k;
         }
     }
-    for (std::size_t offset = end; offset < text.size(); ++offset) {
+    for (offset = end; offset < text.size(); ++offset) {
         if (byte_at(text, offset) == kAt) return offset;
     }
     return std::nullopt;
