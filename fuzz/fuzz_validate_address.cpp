@@ -60,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::holds_alternative<std::string>(domain_outcome));
     FUZZ_CHECK(std::get<std::string>(domain_outcome) == record.ascii_domain());
     FUZZ_CHECK(all_ascii(record.ascii_domain()));
-    const std::string normalized_domain = "@" + ascii_lower(record.ascii_domain());
+    // The tag of an IPv6 literal keeps its case: lower-cased it would be no tag.
+    const std::string_view ascii_domain = record.ascii_domain();
+    const std::size_t kept = ascii_domain.substr(0, 6) == "[IPv6:" ? 6 : 0;
+    const std::string normalized_domain =
+        "@" + std::string(ascii_domain.substr(0, kept)) + ascii_lower(ascii_domain.substr(kept));
     const std::string_view normalized = record.normalized();
     FUZZ_CHECK(normalized.size() > normalized_domain.size());
     FUZZ_CHECK(normalized.substr(normalized.size() - normalized_domain.size()) == normalized_domain);
@@ -68,22 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(normalized_local.find('@') == std::string_view::npos);
     if (all_ascii(local)) FUZZ_CHECK(normalized_local == local);
 
-    // The normalized address is itself valid and a fixed point, except where normalizing
-    // moves it past a rule that was measured on the address as written:
-    //  - lower-casing a literal turns the tag "IPv6:" into "ipv6:", which is no tag;
-    //  - the ASCII form of a name of at most 253 bytes may be longer than 253 bytes;
-    //  - NFC may lengthen the local part (characters excluded from composition decompose)
-    //    beyond 64 bytes.
-    const std::string_view ascii_domain = record.ascii_domain();
-    const bool ipv6_literal = ascii_domain.substr(0, 6) == "[IPv6:";
-    const bool name_grows_too_long = ascii_domain.front() != '[' && ascii_domain.size() > 253;
+    // The normalized address is itself valid and a fixed point. The one exception: NFC may
+    // lengthen the local part (characters excluded from composition decompose) beyond 64
+    // bytes, and that limit is measured on the local part as written.
+    if (ascii_domain.front() != '[') FUZZ_CHECK(ascii_domain.size() <= 253);
     const bool local_grows_too_long = normalized_local.size() > 64;
     const auto again = quillet::validate_address(normalized, allow_smtputf8);
-    if (ipv6_literal || name_grows_too_long || local_grows_too_long) return 0;
+    if (local_grows_too_long) return 0;
     FUZZ_CHECK(std::holds_alternative<ValidatedAddress>(again));
     const ValidatedAddress& second = std::get<ValidatedAddress>(again);
     FUZZ_CHECK(second.original() == normalized);
     FUZZ_CHECK(second.normalized() == normalized);
-    FUZZ_CHECK(second.smtputf8() == record.smtputf8());
+    // smtputf8 follows the local part as written, and NFC can make a non-ASCII local part
+    // ASCII (U+212A KELVIN SIGN becomes "K"), so the normalized address may not need it.
+    FUZZ_CHECK(second.smtputf8() == !all_ascii(normalized_local));
     return 0;
 }

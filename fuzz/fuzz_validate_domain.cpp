@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         FUZZ_CHECK(*kind == ValidationErrorKind::DomainTooLong || *kind == ValidationErrorKind::InvalidDomain ||
                    *kind == ValidationErrorKind::ConsecutiveDots || *kind == ValidationErrorKind::InvalidCharacter);
-        FUZZ_CHECK(*kind != ValidationErrorKind::DomainTooLong);  // only above 253 bytes
+        // At most 253 bytes as written, too long only once converted: IDNA lengthens only
+        // non-ASCII names.
+        if (*kind == ValidationErrorKind::DomainTooLong) FUZZ_CHECK(!quillet_fuzz::all_ascii(domain));
         return 0;
     }
 
@@ -78,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(some_label_not_numeric);
 
-    // The ASCII form is a fixed point of the check (when it is short enough to be checked).
-    if (ascii.size() <= 253) {
-        const auto again = quillet::validate_domain(ascii);
-        FUZZ_CHECK(std::holds_alternative<std::string>(again));
-        FUZZ_CHECK(std::get<std::string>(again) == ascii);
-    }
+    // No accepted name is longer than DNS allows once converted, and the ASCII form is a
+    // fixed point of the check.
+    FUZZ_CHECK(ascii.size() <= 253);
+    const auto again = quillet::validate_domain(ascii);
+    FUZZ_CHECK(std::holds_alternative<std::string>(again));
+    FUZZ_CHECK(std::get<std::string>(again) == ascii);
     return 0;
 }

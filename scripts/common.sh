@@ -52,9 +52,11 @@ print(f"{v[0]}.{v[1]}" if v >= (3, 12) else "")' 2>/dev/null)" || continue
 }
 
 # Makes (or reuses) a virtualenv at $1 with interpreter $2, installs the build and test
-# tools from PyPI and builds and installs quillet into it.
+# tools from PyPI and builds and installs quillet into it; further arguments go to the
+# build (pip's -C settings, for example).
 install_into_venv() {
     local venv="$1" python="$2"
+    shift 2
     if [ ! -x "$venv/bin/python" ]; then
         log "creating $venv with $python"
         "$python" -m venv "$venv"
@@ -64,12 +66,11 @@ install_into_venv() {
         "${PYTHON_BUILD_TOOLS[@]}" "${PYTHON_TEST_TOOLS[@]}"
     log "building quillet for $("$venv/bin/python" --version)"
     "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
-        --force-reinstall --no-deps "$ROOT"
+        --force-reinstall --no-deps "$@" "$ROOT"
 }
 
-# The primary environment, .venv, with the first interpreter found.
-setup_primary() {
-    ensure_debian_packages "${BUILD_PACKAGES[@]}"
+# Sets PRIMARY_PYTHON to the first interpreter found, or stops.
+find_primary_python() {
     local found first
     found="$(find_pythons)"
     first="${found%%$'\n'*}"
@@ -78,5 +79,11 @@ setup_primary() {
         exit 1
     fi
     PRIMARY_PYTHON="${first#* }"
+}
+
+# The primary environment, .venv, with the first interpreter found.
+setup_primary() {
+    ensure_debian_packages "${BUILD_PACKAGES[@]}"
+    find_primary_python
     install_into_venv "$ROOT/.venv" "$PRIMARY_PYTHON"
 }
