@@ -86,4 +86,14 @@ inline std::optional<bool> fast_check(std::string_view text) {
     return text.substr(*at + 1).find('.') != std::string_view::npos;
 }
 
+// The three tiers exactly as they read: the long plain-ASCII verdict for texts of 32 bytes or
+// more that pass the prescan, then the structural pass, then the Unicode tier.
+template <class Prescan, class LongCheck, class UnicodeCheck>
+bool fast_is_valid(std::string_view text, bool allow_smtputf8, Prescan prescan,
+                   LongCheck long_check, UnicodeCheck unicode) {
+    if (text.size() >= 32 && prescan(text)) return long_check(text);
+    if (const std::optional<bool> verdict = fast_check(text)) return *verdict;
+    return unicode(text, allow_smtputf8);
+}
+
 }  // namespace quillet::reference

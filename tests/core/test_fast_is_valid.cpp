@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "reference_checks.h"
+
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "domain/validate_domain.h"
+#include "simd/scan.h"
 
 namespace {
 
@@ -115,6 +119,28 @@ INSTANTIATE_TEST_SUITE_P(
              "trimmed local part is 62 bytes, untrimmed 65"},
         Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
         Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"}));
+
+TEST(FastIsValidProperty, AgreesWithTheTiersInOrder) {
+    // Around the 32-byte and 254-byte boundaries, with control, high and tail bytes, so that
+    // every tier and every way between them is taken.
+    std::mt19937 random(5);
+    const std::string_view fillers[] = {"abc. -"sv, "ab\x01\x7f"sv, "ab\xc3\xa9 "sv};
+    const std::size_t lengths[] = {0, 3, 20, 31, 32, 33, 39, 40, 64, 200, 253, 254, 255, 256, 300};
+    for (int round = 0; round < 30000; ++round) {
+        const std::string_view filler = fillers[round % 3];
+        std::string text(lengths[random() % std::size(lengths)], ' ');
+        for (char& c : text) c = filler[random() % filler.size()];
+        for (unsigned marks = random() % 5; marks > 0 && !text.empty(); --marks) {
+            text[random() % text.size()] = marks <= 2 ? '@' : '.';
+        }
+        const bool allow = round % 2 == 0;
+        ASSERT_EQ(quillet::fast_is_valid(text, allow),
+                  quillet::reference::fast_is_valid(text, allow, quillet::ascii_prescan,
+                                                    quillet::long_ascii_check,
+                                                    quillet::unicode_check))
+            << text;
+    }
+}
 
 TEST(UnicodeCheck, LocalPartBytes) {
     // Every ASCII byte between a non-ASCII letter and 'x'; exactly the 82 bytes of the local
