@@ -33,17 +33,16 @@ import statistics
 import subprocess
 import sys
 import time
+from collections.abc import Callable
 from dataclasses import dataclass, field
 from importlib import metadata
 from pathlib import Path
-from typing import Callable
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-import workloads  # noqa: E402
-
-import quillet  # noqa: E402
+import quillet
+import workloads
 
 MACHINE_KIND = "python-native"
 
@@ -97,8 +96,9 @@ def single_contenders() -> list[Contender]:
         Contender("is_valid", quillet.is_valid, "quillet"),
         Contender("is_valid_ultra", quillet.is_valid_ultra, "quillet"),
         Contender("validate_email", quillet.validate_email, "quillet", (ValueError,)),
-        Contender("EmailValidator().validate_email", validator.validate_email, "quillet",
-                  (ValueError,)),
+        Contender(
+            "EmailValidator().validate_email", validator.validate_email, "quillet", (ValueError,)
+        ),
         Contender("regex fullmatch", TYPICAL_REGEX.fullmatch, "regex"),
     ]
     out += _peer_contenders()
@@ -113,8 +113,11 @@ def _peer_contenders() -> list[Contender]:
         def ev(s, _validate=email_validator.validate_email):
             return _validate(s, check_deliverability=False)
 
-        out.append(Contender("email-validator", ev, "peer",
-                             (email_validator.EmailNotValidError,), slow=True))
+        out.append(
+            Contender(
+                "email-validator", ev, "peer", (email_validator.EmailNotValidError,), slow=True
+            )
+        )
     except ImportError:
         print("note: email-validator is not installed; its row is left out", file=sys.stderr)
     try:
@@ -124,8 +127,7 @@ def _peer_contenders() -> list[Contender]:
         # caller checking many addresses would.
         checker = emval.EmailValidator(deliverable_address=False)
         # emval reports a rejected address as SyntaxError (ValueError for some inputs).
-        out.append(Contender("emval", checker.validate_email, "peer",
-                             (SyntaxError, ValueError)))
+        out.append(Contender("emval", checker.validate_email, "peer", (SyntaxError, ValueError)))
     except ImportError:
         print("note: emval is not installed; its row is left out", file=sys.stderr)
     return out
@@ -149,12 +151,19 @@ def list_contenders(singles: list[Contender]) -> list[Contender]:
     out = [
         Contender("floor: list(map(len, L))", lambda L: list(map(len, L)), "floor"),
         Contender("batch_is_valid", quillet.batch_is_valid, "quillet"),
-        Contender("list(map(is_valid, L))",
-                  lambda L, f=quillet.is_valid: list(map(f, L)), "quillet"),
-        Contender("list(map(is_valid_ultra, L))",
-                  lambda L, f=quillet.is_valid_ultra: list(map(f, L)), "quillet"),
-        Contender("regex fullmatch",
-                  lambda L, f=TYPICAL_REGEX.fullmatch: [f(s) is not None for s in L], "regex"),
+        Contender(
+            "list(map(is_valid, L))", lambda L, f=quillet.is_valid: list(map(f, L)), "quillet"
+        ),
+        Contender(
+            "list(map(is_valid_ultra, L))",
+            lambda L, f=quillet.is_valid_ultra: list(map(f, L)),
+            "quillet",
+        ),
+        Contender(
+            "regex fullmatch",
+            lambda L, f=TYPICAL_REGEX.fullmatch: [f(s) is not None for s in L],
+            "regex",
+        ),
     ]
     for c in singles:
         if c.group != "peer":
@@ -240,8 +249,9 @@ def _time_once(runner, texts, passes) -> tuple[float, float]:
     return ((time.thread_time_ns() - cpu) / passes, (time.perf_counter_ns() - wall) / passes)
 
 
-def plan_case(case: Case, sample_ns: float, include_slow: bool,
-              include_peers: bool = True) -> list[Plan]:
+def plan_case(
+    case: Case, sample_ns: float, include_slow: bool, include_peers: bool = True
+) -> list[Plan]:
     plans = []
     if case.kind == "single":
         needs_loop = False
@@ -254,11 +264,17 @@ def plan_case(case: Case, sample_ns: float, include_slow: bool,
             if c.group == "floor":
                 plans.append(Plan(c.name, _map_runner(c.fn), "map", "floor", accepted))
                 if needs_loop:
-                    plans.append(Plan(c.name + " †", _loop_runner(c.fn, (ValueError,)), "loop",
-                                      "floor", accepted))
+                    plans.append(
+                        Plan(
+                            c.name + " †",
+                            _loop_runner(c.fn, (ValueError,)),
+                            "loop",
+                            "floor",
+                            accepted,
+                        )
+                    )
             elif raised:
-                plans.append(Plan(c.name, _loop_runner(c.fn, c.rejects), "loop", c.group,
-                                  accepted))
+                plans.append(Plan(c.name, _loop_runner(c.fn, c.rejects), "loop", c.group, accepted))
             else:
                 plans.append(Plan(c.name, _map_runner(c.fn), "map", c.group, accepted))
     else:
@@ -307,22 +323,24 @@ def summarize(case: Case, plans: list[Plan]) -> list[dict]:
         median = statistics.median(p.samples)
         floor = floors.get(p.harness, floors.get("map", floors.get("list")))
         q1, _, q3 = statistics.quantiles(p.samples, n=4) if len(p.samples) > 1 else (median,) * 3
-        rows.append({
-            "contender": p.name,
-            "group": p.group,
-            "harness": p.harness,
-            "median_ns": median,
-            "q1_ns": q1,
-            "q3_ns": q3,
-            "ratio_to_floor": median / floor if floor else None,
-            "floor_ns": floor,
-            "accepted": p.accepted,
-            "addresses": len(case.texts),
-            "passes_per_sample": p.passes,
-            "wall_median_ns": statistics.median(p.wall_samples),
-            "samples_ns": p.samples,
-            "wall_samples_ns": p.wall_samples,
-        })
+        rows.append(
+            {
+                "contender": p.name,
+                "group": p.group,
+                "harness": p.harness,
+                "median_ns": median,
+                "q1_ns": q1,
+                "q3_ns": q3,
+                "ratio_to_floor": median / floor if floor else None,
+                "floor_ns": floor,
+                "accepted": p.accepted,
+                "addresses": len(case.texts),
+                "passes_per_sample": p.passes,
+                "wall_median_ns": statistics.median(p.wall_samples),
+                "samples_ns": p.samples,
+                "wall_samples_ns": p.wall_samples,
+            }
+        )
     return rows
 
 
@@ -368,8 +386,7 @@ print(json.dumps({{"method": method, "before_rss": before_rss, "before_hwm": bef
 
 def _probe(count: int, run: bool) -> dict:
     code = _MEMORY_PROBE.format(here=str(HERE), count=count, run=run)
-    out = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True,
-                         text=True)
+    out = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True)
     return json.loads(out.stdout)
 
 
@@ -457,7 +474,9 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
                     cells.append("—")
                     continue
                 mark = " †" if row["harness"] == "loop" and not name.endswith("†") else ""
-                cells.append(f"{_fmt_ratio(row['ratio_to_floor'])} ({_fmt_ns(row['median_ns'])}){mark}")
+                cells.append(
+                    f"{_fmt_ratio(row['ratio_to_floor'])} ({_fmt_ns(row['median_ns'])}){mark}"
+                )
             lines.append(f"| {name} | " + " | ".join(cells) + " |")
         lines.append("")
         if kind == "single":
@@ -490,8 +509,11 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         cells = []
         for c in cases:
             row = next((r for r in c["rows"] if r["contender"] == name), None)
-            cells.append("—" if row is None or row["accepted"] is None
-                         else f"{row['accepted']:,}/{row['addresses']:,}")
+            cells.append(
+                "—"
+                if row is None or row["accepted"] is None
+                else f"{row['accepted']:,}/{row['addresses']:,}"
+            )
         lines.append(f"| {name} | " + " | ".join(cells) + " |")
     lines.append("")
     if memory:
@@ -515,8 +537,10 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         ]
         for b in core:
             rate = b.get("bytes_per_second")
-            lines.append(f"| {b['name']} | {_fmt_ns(b['ns'])} | {_fmt_ns(b['cpu_ns'])} | "
-                         f"{'' if rate is None else f'{rate / 2**30:.2f} GiB/s'} |")
+            lines.append(
+                f"| {b['name']} | {_fmt_ns(b['ns'])} | {_fmt_ns(b['cpu_ns'])} | "
+                f"{'' if rate is None else f'{rate / 2**30:.2f} GiB/s'} |"
+            )
         lines.append("")
     return "\n".join(lines)
 
@@ -526,7 +550,6 @@ def chart(results: dict, path: Path) -> None:
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-
     from matplotlib.ticker import FuncFormatter, LogLocator, NullFormatter
 
     cases = results["cases"]
@@ -544,16 +567,19 @@ def chart(results: dict, path: Path) -> None:
         ax.xaxis.set_major_locator(LogLocator(base=10))
         ax.xaxis.set_major_formatter(FuncFormatter(lambda x, _: f"{x:g}×"))
         ax.xaxis.set_minor_formatter(NullFormatter())
-        ax.set_title(f"{case['label']} — time per address / floor (log scale)", fontsize=9,
-                     loc="left")
+        ax.set_title(
+            f"{case['label']} — time per address / floor (log scale)", fontsize=9, loc="left"
+        )
         ax.tick_params(axis="y", labelsize=7)
         ax.tick_params(axis="x", labelsize=7)
         ax.invert_yaxis()
         for y, r in enumerate(ratios):
             ax.text(r, y, f" {_fmt_ratio(r)}", va="center", fontsize=6)
     meta = results["meta"]
-    fig.suptitle(f"quillet benchmark · {meta['date']} · {meta['machine_kind']} · "
-                 f"Python {meta['python']}", fontsize=9)
+    fig.suptitle(
+        f"quillet benchmark · {meta['date']} · {meta['machine_kind']} · Python {meta['python']}",
+        fontsize=9,
+    )
     fig.tight_layout(rect=(0, 0, 1, 0.985))
     fig.savefig(path, dpi=110)
     plt.close(fig)
@@ -574,13 +600,15 @@ def load_core(path: Path | None) -> list | None:
     for b in data.get("benchmarks", []):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        out.append({
-            "name": b.get("run_name", b["name"]),
-            "ns": b["real_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
-            # CPU time leaves out the slices a busy machine gives to other processes.
-            "cpu_ns": b["cpu_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
-            "bytes_per_second": b.get("bytes_per_second"),
-        })
+        out.append(
+            {
+                "name": b.get("run_name", b["name"]),
+                "ns": b["real_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
+                # CPU time leaves out the slices a busy machine gives to other processes.
+                "cpu_ns": b["cpu_time"] * scale.get(b.get("time_unit", "ns"), 1.0),
+                "bytes_per_second": b.get("bytes_per_second"),
+            }
+        )
     return out
 
 
@@ -607,14 +635,22 @@ def _load() -> str:
 
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--quick", action="store_true",
-                        help="few repetitions and short samples: a smoke run, not figures")
-    parser.add_argument("--core-json", type=Path, default=None,
-                        help="Google Benchmark JSON output of bench_core to include")
+    parser.add_argument(
+        "--quick",
+        action="store_true",
+        help="few repetitions and short samples: a smoke run, not figures",
+    )
+    parser.add_argument(
+        "--core-json",
+        type=Path,
+        default=None,
+        help="Google Benchmark JSON output of bench_core to include",
+    )
     parser.add_argument("--out-dir", type=Path, default=HERE / "results")
     parser.add_argument("--no-memory", action="store_true", help="skip the memory probe")
-    parser.add_argument("--only", default=None,
-                        help="comma-separated workload names to run (for profiling)")
+    parser.add_argument(
+        "--only", default=None, help="comma-separated workload names to run (for profiling)"
+    )
     args = parser.parse_args(argv)
 
     repetitions = 5 if args.quick else 25
@@ -647,19 +683,23 @@ def main(argv: list[str] | None = None) -> int:
         started = time.perf_counter()
         # Over a million addresses the peers take seconds a pass: a quick run leaves them
         # out there, a full run leaves out only the slowest.
-        plans = plan_case(case, sample_ns, include_slow=not is_big,
-                          include_peers=not (is_big and args.quick))
+        plans = plan_case(
+            case, sample_ns, include_slow=not is_big, include_peers=not (is_big and args.quick)
+        )
         run_case(case, plans, list_repetitions if is_big else repetitions)
-        results["cases"].append({
-            "name": case.name,
-            "label": case.label,
-            "kind": case.kind,
-            "addresses": len(case.texts),
-            "utf8_bytes": sum(len(s.encode()) for s in case.texts),
-            "skipped": sorted({c.name for c in case.contenders
-                               if c.name not in {p.name for p in plans}}),
-            "rows": summarize(case, plans),
-        })
+        results["cases"].append(
+            {
+                "name": case.name,
+                "label": case.label,
+                "kind": case.kind,
+                "addresses": len(case.texts),
+                "utf8_bytes": sum(len(s.encode()) for s in case.texts),
+                "skipped": sorted(
+                    {c.name for c in case.contenders if c.name not in {p.name for p in plans}}
+                ),
+                "rows": summarize(case, plans),
+            }
+        )
         print(f"   {time.perf_counter() - started:.1f} s", file=sys.stderr, flush=True)
         del plans
 

@@ -14,28 +14,142 @@ import string
 SEED = 20240917
 
 FIRST_NAMES = [
-    "james", "mary", "john", "patricia", "robert", "jennifer", "michael", "linda", "david",
-    "elizabeth", "william", "barbara", "richard", "susan", "joseph", "jessica", "thomas",
-    "sarah", "chris", "karen", "daniel", "lisa", "matthew", "nancy", "anthony", "betty",
-    "mark", "sandra", "paul", "ashley", "steven", "emily", "andrew", "donna", "kevin",
-    "michelle", "brian", "carol", "george", "amanda", "ed", "al", "jo", "li", "kim", "ana",
+    "james",
+    "mary",
+    "john",
+    "patricia",
+    "robert",
+    "jennifer",
+    "michael",
+    "linda",
+    "david",
+    "elizabeth",
+    "william",
+    "barbara",
+    "richard",
+    "susan",
+    "joseph",
+    "jessica",
+    "thomas",
+    "sarah",
+    "chris",
+    "karen",
+    "daniel",
+    "lisa",
+    "matthew",
+    "nancy",
+    "anthony",
+    "betty",
+    "mark",
+    "sandra",
+    "paul",
+    "ashley",
+    "steven",
+    "emily",
+    "andrew",
+    "donna",
+    "kevin",
+    "michelle",
+    "brian",
+    "carol",
+    "george",
+    "amanda",
+    "ed",
+    "al",
+    "jo",
+    "li",
+    "kim",
+    "ana",
 ]
 LAST_NAMES = [
-    "smith", "johnson", "williams", "brown", "jones", "garcia", "miller", "davis", "wilson",
-    "moore", "taylor", "anderson", "thomas", "jackson", "white", "harris", "martin", "lee",
-    "thompson", "clark", "lewis", "walker", "young", "allen", "king", "wright", "scott",
-    "nguyen", "hill", "green", "adams", "baker", "nelson", "carter", "mitchell", "roberts",
+    "smith",
+    "johnson",
+    "williams",
+    "brown",
+    "jones",
+    "garcia",
+    "miller",
+    "davis",
+    "wilson",
+    "moore",
+    "taylor",
+    "anderson",
+    "thomas",
+    "jackson",
+    "white",
+    "harris",
+    "martin",
+    "lee",
+    "thompson",
+    "clark",
+    "lewis",
+    "walker",
+    "young",
+    "allen",
+    "king",
+    "wright",
+    "scott",
+    "nguyen",
+    "hill",
+    "green",
+    "adams",
+    "baker",
+    "nelson",
+    "carter",
+    "mitchell",
+    "roberts",
 ]
 WORDS = [
-    "info", "sales", "support", "admin", "billing", "team", "hello", "contact", "news",
-    "office", "jobs", "press", "help", "orders", "dev", "ops", "noreply", "marketing",
+    "info",
+    "sales",
+    "support",
+    "admin",
+    "billing",
+    "team",
+    "hello",
+    "contact",
+    "news",
+    "office",
+    "jobs",
+    "press",
+    "help",
+    "orders",
+    "dev",
+    "ops",
+    "noreply",
+    "marketing",
 ]
 DOMAINS = [
-    "gmail.com", "yahoo.com", "outlook.com", "hotmail.com", "aol.com", "icloud.com",
-    "proton.me", "gmx.de", "web.de", "mail.ru", "yandex.ru", "orange.fr", "libero.it",
-    "acme.io", "corp.net", "uni-bonn.de", "mit.edu", "ox.ac.uk", "yahoo.co.uk", "bt.com",
-    "shop.co", "startup.ai", "bank.ch", "city.gov", "news.org", "mail.company.com",
-    "eu.example-corp.com", "dept.school.edu", "cs.univ.fr", "post.nl",
+    "gmail.com",
+    "yahoo.com",
+    "outlook.com",
+    "hotmail.com",
+    "aol.com",
+    "icloud.com",
+    "proton.me",
+    "gmx.de",
+    "web.de",
+    "mail.ru",
+    "yandex.ru",
+    "orange.fr",
+    "libero.it",
+    "acme.io",
+    "corp.net",
+    "uni-bonn.de",
+    "mit.edu",
+    "ox.ac.uk",
+    "yahoo.co.uk",
+    "bt.com",
+    "shop.co",
+    "startup.ai",
+    "bank.ch",
+    "city.gov",
+    "news.org",
+    "mail.company.com",
+    "eu.example-corp.com",
+    "dept.school.edu",
+    "cs.univ.fr",
+    "post.nl",
 ]
 TLDS = ["com", "net", "org", "de", "fr", "io", "co.uk", "com.au", "info", "dev", "app"]
 
@@ -44,8 +158,20 @@ LOCAL_SPECIALS = "+-_"
 # Non-ASCII material in several scripts: (local-part words, domain labels, top-level labels).
 SCRIPTS = {
     "latin": (
-        ["jörg", "müller", "françois", "josé", "zoë", "søren", "łukasz", "renée", "çağla",
-         "ñandú", "håkon", "dvořák"],
+        [
+            "jörg",
+            "müller",
+            "françois",
+            "josé",
+            "zoë",
+            "søren",
+            "łukasz",
+            "renée",
+            "çağla",
+            "ñandú",
+            "håkon",
+            "dvořák",
+        ],
         ["bücher", "müller", "straße", "café", "españa", "øresund", "żółw", "örebro"],
         ["de", "com", "es", "fr", "eu"],
     ),
@@ -116,8 +242,11 @@ def _label(rng: random.Random, low: int, high: int) -> str:
     letters = string.ascii_lowercase + string.digits
     size = rng.randint(low, high)
     inner = "".join(rng.choice(letters + "-") for _ in range(max(0, size - 2)))
-    return rng.choice(string.ascii_lowercase) + inner + rng.choice(letters) if size > 1 \
+    return (
+        rng.choice(string.ascii_lowercase) + inner + rng.choice(letters)
+        if size > 1
         else rng.choice(string.ascii_lowercase)
+    )
 
 
 def long_ascii(rng: random.Random, count: int) -> list[str]:
@@ -158,7 +287,11 @@ def _invalid_one(rng: random.Random) -> str:
     if kind == 9:  # a domain label starting with '-'
         return f"{local}@-{domain}"
     if kind == 10:  # a trailing dot or an empty label in the domain
-        return f"{local}@{domain}." if rng.random() < 0.5 else f"{local}@{domain.replace('.', '..', 1)}"
+        return (
+            f"{local}@{domain}."
+            if rng.random() < 0.5
+            else f"{local}@{domain.replace('.', '..', 1)}"
+        )
     return f"{local}@{domain.split('.')[0]}_{rng.choice(WORDS)}.com"  # '_' in the domain
 
 

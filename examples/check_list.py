@@ -40,7 +40,9 @@ def shown(text: str, width: int) -> str:
     return escaped if len(escaped) <= width else escaped[: width - 1] + "…"
 
 
-def full_validation(address: str, validate: Callable[[str], quillet.ValidatedEmail] = quillet.validate_email) -> str:
+def full_validation(
+    address: str, validate: Callable[[str], quillet.ValidatedEmail] = quillet.validate_email
+) -> str:
     try:
         return "ok  " + validate(address).normalized
     except ValueError as error:
@@ -61,7 +63,8 @@ def print_table(addresses: list[str]) -> None:
             f"{shown(full_validation(address), 70)}"
         )
     accepted = sum(batch)
-    print(f"\n{len(addresses)} addresses: {accepted} pass is_valid, {len(addresses) - accepted} do not")
+    refused = len(addresses) - accepted
+    print(f"\n{len(addresses)} addresses: {accepted} pass is_valid, {refused} do not")
 
 
 def per_second(run: Callable[[], object], count: int, minimum_seconds: float = 0.3) -> float:
@@ -89,7 +92,9 @@ def print_throughput(addresses: list[str]) -> None:
         "is_valid": each(quillet.is_valid),
         "batch_is_valid": lambda: quillet.batch_is_valid(addresses),
         "validate_email": each(full_validation),
-        "EmailValidator.validate_email": each(lambda a: full_validation(a, validator.validate_email)),
+        "EmailValidator.validate_email": each(
+            lambda address: full_validation(address, validator.validate_email)
+        ),
     }
     print("\nthroughput over the list (addresses per second):")
     for name, run in runs.items():
@@ -97,7 +102,8 @@ def print_throughput(addresses: list[str]) -> None:
 
 
 def main(argv: list[str]) -> int:
-    path = Path(argv[1]) if len(argv) > 1 else Path(__file__).with_name("data") / "sample_addresses.txt"
+    default = Path(__file__).with_name("data") / "sample_addresses.txt"
+    path = Path(argv[1]) if len(argv) > 1 else default
     addresses = read_addresses(path)
     print(f"quillet {quillet.__version__}: checking {len(addresses)} addresses from {path}\n")
     print_table(addresses)

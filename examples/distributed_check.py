@@ -26,9 +26,8 @@ from pathlib import PurePath
 import dask
 import dask.dataframe as dd
 import pandas as pd
-from dask.distributed import Client, LocalCluster
-
 import quillet
+from dask.distributed import Client, LocalCluster
 
 FORMATS = {".csv": "csv", ".parquet": "parquet", ".pq": "parquet"}
 
@@ -48,25 +47,35 @@ def read_addresses(path: str, column: str, blocksize: str) -> dd.DataFrame:
     Parquet file only between its row groups (so one with a single row group is one partition)."""
     if file_format(path) == "csv":
         # No NA detection: an address such as "NA" or "null" or an empty cell is text to check.
-        return dd.read_csv(path, blocksize=blocksize, dtype={column: str}, keep_default_na=False, na_filter=False)
+        return dd.read_csv(
+            path, blocksize=blocksize, dtype={column: str}, keep_default_na=False, na_filter=False
+        )
     return dd.read_parquet(path, blocksize=blocksize)
 
 
-def check_partition(frame: pd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool) -> pd.DataFrame:
+def check_partition(
+    frame: pd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool
+) -> pd.DataFrame:
     """One partition with its verdicts added: one batch_is_valid call for the whole column.
 
     A missing address (a null in Parquet) is not an address, so its verdict is False."""
     addresses = frame[column]
     present = addresses.notna()
     verdicts = pd.Series(False, index=frame.index, dtype=bool)
-    verdicts[present] = quillet.batch_is_valid(addresses[present].tolist(), allow_smtputf8=allow_smtputf8)
+    verdicts[present] = quillet.batch_is_valid(
+        addresses[present].tolist(), allow_smtputf8=allow_smtputf8
+    )
     return frame.assign(**{verdict_column: verdicts})
 
 
-def check(frame: dd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool) -> dd.DataFrame:
+def check(
+    frame: dd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool
+) -> dd.DataFrame:
     """The lazy checked frame: the input's columns plus the verdict column."""
     if column not in frame.columns:
-        raise KeyError(f"no column {column!r} in the input (columns: {', '.join(map(str, frame.columns))})")
+        raise KeyError(
+            f"no column {column!r} in the input (columns: {', '.join(map(str, frame.columns))})"
+        )
     if verdict_column in frame.columns:
         raise ValueError(f"the input already has a column {verdict_column!r}")
     meta = frame._meta.assign(**{verdict_column: pd.Series(dtype=bool)})
@@ -78,7 +87,11 @@ def write_checked(frame: dd.DataFrame, path: str) -> list[object]:
     if file_format(path) == "csv":
         return frame.to_csv(path, single_file=True, index=False, compute=False)
     # overwrite: parts left from an earlier, longer run would otherwise join the table.
-    return [frame.to_parquet(path, write_index=False, name_function=part_name, overwrite=True, compute=False)]
+    return [
+        frame.to_parquet(
+            path, write_index=False, name_function=part_name, overwrite=True, compute=False
+        )
+    ]
 
 
 def part_name(number: int) -> str:
@@ -106,10 +119,16 @@ def parse_arguments(argv: Sequence[str] | None) -> argparse.Namespace:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("input", help="CSV or Parquet file of addresses (.csv, .parquet or .pq)")
     parser.add_argument("output", help="CSV or Parquet output, format by extension")
-    parser.add_argument("--column", default="email", help="the address column (default: %(default)s)")
-    parser.add_argument("--verdict-column", default="is_valid", help="the new column (default: %(default)s)")
     parser.add_argument(
-        "--blocksize", default="8MiB", help="input per partition, as bytes or e.g. 8MiB (default: %(default)s)"
+        "--column", default="email", help="the address column (default: %(default)s)"
+    )
+    parser.add_argument(
+        "--verdict-column", default="is_valid", help="the new column (default: %(default)s)"
+    )
+    parser.add_argument(
+        "--blocksize",
+        default="8MiB",
+        help="input per partition, as bytes or e.g. 8MiB (default: %(default)s)",
     )
     parser.add_argument(
         "--allow-smtputf8",
@@ -118,7 +137,9 @@ def parse_arguments(argv: Sequence[str] | None) -> argparse.Namespace:
         help="accept non-ASCII local parts (default: yes)",
     )
     where = parser.add_mutually_exclusive_group()
-    where.add_argument("--scheduler", help="address of a running Dask scheduler, e.g. tcp://host:8786")
+    where.add_argument(
+        "--scheduler", help="address of a running Dask scheduler, e.g. tcp://host:8786"
+    )
     # No default here: argparse only sees a clash with --scheduler for a value that is not the default.
     where.add_argument("--workers", type=int, help="local worker processes (default: 2)")
     options = parser.parse_args(argv)

@@ -11,21 +11,49 @@ pytest.importorskip("dask.distributed")
 pd = pytest.importorskip("pandas")
 pytest.importorskip("pyarrow")
 
-import dask.dataframe as dd  # noqa: E402
-from dask.distributed import LocalCluster  # noqa: E402
-
-import quillet  # noqa: E402
+import dask.dataframe as dd
+import quillet
+from dask.distributed import LocalCluster
 
 # Worker processes start with the test's sys.path, so they import the example by name too.
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 sys.path.insert(0, str(EXAMPLES))
-import distributed_check  # noqa: E402
+import distributed_check
 
-LOCAL_PARTS = ["user", "first.last", "x_y+tag", "o'neil", "a", "jörg", "用户", "почта", "δοκιμή", "x" * 64]
-DOMAINS = ["example.com", "mail.example.org", "bücher.de", "例え.jp", "xn--bcher-kva.de", "[192.0.2.1]", "localhost"]
+LOCAL_PARTS = [
+    "user",
+    "first.last",
+    "x_y+tag",
+    "o'neil",
+    "a",
+    "jörg",
+    "用户",
+    "почта",
+    "δοκιμή",
+    "x" * 64,
+]
+DOMAINS = [
+    "example.com",
+    "mail.example.org",
+    "bücher.de",
+    "例え.jp",
+    "xn--bcher-kva.de",
+    "[192.0.2.1]",
+    "localhost",
+]
 # Besides invalid addresses, text that a CSV reader or writer could bend: separators, quotes,
 # surrounding spaces, and the words a reader takes for a missing value.
-ODD_TEXT = ["", "NA", "null", "NaN", "None", "#N/A", "a,b@example.com", '"quoted"@example.com', " user@example.com "]
+ODD_TEXT = [
+    "",
+    "NA",
+    "null",
+    "NaN",
+    "None",
+    "#N/A",
+    "a,b@example.com",
+    '"quoted"@example.com',
+    " user@example.com ",
+]
 
 
 def corrupt(address, rng):
@@ -51,7 +79,9 @@ def make_addresses(count, seed=20240515):
     rng = random.Random(seed)
     addresses = list(ODD_TEXT)
     while len(addresses) < count:
-        addresses.append(corrupt(f"{rng.choice(LOCAL_PARTS)}{rng.randrange(1000)}@{rng.choice(DOMAINS)}", rng))
+        addresses.append(
+            corrupt(f"{rng.choice(LOCAL_PARTS)}{rng.randrange(1000)}@{rng.choice(DOMAINS)}", rng)
+        )
     rng.shuffle(addresses)
     return addresses
 
@@ -84,17 +114,25 @@ def read_output(path):
 
 
 def test_the_generated_list_covers_both_verdicts_in_both_scripts():
-    for addresses in ([a for a in ADDRESSES if a.isascii()], [a for a in ADDRESSES if not a.isascii()]):
+    for addresses in (
+        [a for a in ADDRESSES if a.isascii()],
+        [a for a in ADDRESSES if not a.isascii()],
+    ):
         verdicts = {quillet.is_valid(a) for a in addresses}
         assert verdicts == {True, False}
-    assert {quillet.is_valid(a, allow_smtputf8=False) for a in ADDRESSES if not a.isascii()} == {True, False}
+    assert {quillet.is_valid(a, allow_smtputf8=False) for a in ADDRESSES if not a.isascii()} == {
+        True,
+        False,
+    }
 
 
 # Starting worker processes costs seconds, so one run starts its own cluster, as a user's
 # would, and the others share this one through --scheduler.
 @pytest.fixture(scope="module")
 def scheduler():
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+    with LocalCluster(
+        n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None
+    ) as cluster:
         yield cluster.scheduler_address
 
 
@@ -118,7 +156,11 @@ def test_every_verdict_matches_is_valid(source, target, options, where, tmp_path
     write_input(frame, source_path)
     write_stale_output(target_path)
     allow = "--no-allow-smtputf8" not in options
-    placement = ["--workers", "2"] if where == "local" else ["--scheduler", request.getfixturevalue("scheduler")]
+    placement = (
+        ["--workers", "2"]
+        if where == "local"
+        else ["--scheduler", request.getfixturevalue("scheduler")]
+    )
 
     argv = [str(source_path), str(target_path), "--blocksize", "4KiB", *options, *placement]
     assert distributed_check.main(argv) == 0
@@ -133,9 +175,15 @@ def test_every_verdict_matches_is_valid(source, target, options, where, tmp_path
     assert out["is_valid"].tolist() == expected
 
     printed = capsys.readouterr().out
-    count, valid, workers = re.search(r"^([\d,]+) addresses, ([\d,]+) valid, [\d,]+ not, on (\d+) workers$", printed, re.M).groups()
-    assert (int(count.replace(",", "")), int(valid.replace(",", "")), int(workers)) == (len(addresses), sum(expected), 2)
-    assert re.search(r"^[\d.]+ s: [\d,]+ addresses/s", printed, re.M)
+    count, valid, workers = re.search(
+        r"^([\d,]+) addresses, ([\d,]+) valid, [\d,]+ not, on (\d+) workers$", printed, re.MULTILINE
+    ).groups()
+    assert (int(count.replace(",", "")), int(valid.replace(",", "")), int(workers)) == (
+        len(addresses),
+        sum(expected),
+        2,
+    )
+    assert re.search(r"^[\d.]+ s: [\d,]+ addresses/s", printed, re.MULTILINE)
 
 
 def test_the_input_is_split_into_many_partitions(tmp_path):
@@ -156,7 +204,9 @@ def test_the_input_is_split_into_many_partitions(tmp_path):
     ],
 )
 def test_column_mistakes_are_refused_before_any_work(columns, column, error):
-    frame = dd.from_pandas(pd.DataFrame({name: ["a@example.com"] for name in columns}), npartitions=1)
+    frame = dd.from_pandas(
+        pd.DataFrame({name: ["a@example.com"] for name in columns}), npartitions=1
+    )
     with pytest.raises((KeyError, ValueError), match=re.escape(error)):
         distributed_check.check(frame, column, "is_valid", True)
 

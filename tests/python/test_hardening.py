@@ -9,7 +9,6 @@ import textwrap
 import threading
 
 import pytest
-
 import quillet
 from quillet import EmailValidator, batch_is_valid, is_valid, is_valid_ultra, validate_email
 
@@ -195,23 +194,32 @@ def outcomes(addresses):
             result = validate(address)
         except ValueError as error:
             return ("ValueError", str(error))
-        return (result.original, result.local_part, result.domain, result.normalized,
-                result.ascii_domain, result.smtputf8, repr(result))
+        return (
+            result.original,
+            result.local_part,
+            result.domain,
+            result.normalized,
+            result.ascii_domain,
+            result.smtputf8,
+            repr(result),
+        )
 
     strict = EmailValidator(False)
     answers = []
     for flag in (True, False):
         answers.append(batch_is_valid(addresses, allow_smtputf8=flag))
     for address in addresses:
-        answers.append((
-            is_valid_ultra(address),
-            is_valid(address),
-            is_valid(address, allow_smtputf8=False),
-            full(validate_email, address),
-            full(lambda a: validate_email(a, allow_smtputf8=False), address),
-            full(EmailValidator().validate_email, address),
-            full(strict.validate_email, address),
-        ))
+        answers.append(
+            (
+                is_valid_ultra(address),
+                is_valid(address),
+                is_valid(address, allow_smtputf8=False),
+                full(validate_email, address),
+                full(lambda a: validate_email(a, allow_smtputf8=False), address),
+                full(EmailValidator().validate_email, address),
+                full(strict.validate_email, address),
+            )
+        )
     return answers
 
 
@@ -277,7 +285,13 @@ class Sneaky(str):
 
 
 def fields(result):
-    return (result.original, result.local_part, result.domain, result.normalized, result.ascii_domain)
+    return (
+        result.original,
+        result.local_part,
+        result.domain,
+        result.normalized,
+        result.ascii_domain,
+    )
 
 
 def test_str_subclasses_are_read_as_their_characters():
@@ -287,7 +301,13 @@ def test_str_subclasses_are_read_as_their_characters():
     assert is_valid(address, allow_smtputf8=False) is False
     assert batch_is_valid([address, Sneaky("nope")]) == [True, False]
     result = validate_email(address)
-    assert fields(result) == ("Jörg@Example.COM", "Jörg", "Example.COM", "Jörg@example.com", "example.com")
+    assert fields(result) == (
+        "Jörg@Example.COM",
+        "Jörg",
+        "Example.COM",
+        "Jörg@example.com",
+        "example.com",
+    )
     assert all(type(value) is str for value in fields(result))
     assert EmailValidator().validate_email(address).normalized == "Jörg@example.com"
     with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
@@ -503,7 +523,7 @@ def test_an_absurd_length_is_only_a_hint(claimed):
 
 # Look-alikes of NumPy's boolean scalar. The module recognises that type by its module and
 # name alone, so these pass as one and must be read through their truth slot only.
-class bool_:  # noqa: N801 - the name is what is being imitated
+class bool_:
     """No __bool__: the type has no truth slot."""
 
 
@@ -530,8 +550,12 @@ class FalseBool:
         return False
 
 
-for imitation, name in [(RaisingBool, "bool_"), (TypeErrorBool, "bool"), (WrongResultBool, "bool_"),
-                        (FalseBool, "bool")]:
+for imitation, name in [
+    (RaisingBool, "bool_"),
+    (TypeErrorBool, "bool"),
+    (WrongResultBool, "bool_"),
+    (FalseBool, "bool"),
+]:
     imitation.__name__ = imitation.__qualname__ = name
     imitation.__module__ = "numpy"
 
@@ -546,13 +570,22 @@ NotNumpy.__module__ = "numpy.fake"
 NON_ASCII_LOCAL = "jörg@ab.cd"
 FLAG_CALLS = {
     "is_valid": ("allow_smtputf8", lambda flag: is_valid(NON_ASCII_LOCAL, allow_smtputf8=flag)),
-    "batch_is_valid": ("allow_smtputf8", lambda flag: batch_is_valid([NON_ASCII_LOCAL], allow_smtputf8=flag)),
-    "validate_email": ("allow_smtputf8", lambda flag: validate_email(NON_ASCII_LOCAL, allow_smtputf8=flag)),
+    "batch_is_valid": (
+        "allow_smtputf8",
+        lambda flag: batch_is_valid([NON_ASCII_LOCAL], allow_smtputf8=flag),
+    ),
+    "validate_email": (
+        "allow_smtputf8",
+        lambda flag: validate_email(NON_ASCII_LOCAL, allow_smtputf8=flag),
+    ),
     "validate_email/check_deliverability": (
         "check_deliverability",
         lambda flag: validate_email(NON_ASCII_LOCAL, check_deliverability=flag),
     ),
-    "EmailValidator": ("allow_smtputf8", lambda flag: EmailValidator(flag).validate_email(NON_ASCII_LOCAL)),
+    "EmailValidator": (
+        "allow_smtputf8",
+        lambda flag: EmailValidator(flag).validate_email(NON_ASCII_LOCAL),
+    ),
     "EmailValidator/check_deliverability": (
         "check_deliverability",
         lambda flag: EmailValidator(check_deliverability=flag).validate_email(NON_ASCII_LOCAL),
@@ -564,14 +597,25 @@ FLAG_CALLS = {
 @pytest.mark.parametrize(
     ("flag", "error", "message"),
     [
-        (bool_(), TypeError, "argument '{p}': object of type '<class 'numpy.bool_'>' does not define a '__bool__' conversion"),
+        (
+            bool_(),
+            TypeError,
+            "argument '{p}': object of type '<class 'numpy.bool_'>' does not define a '__bool__' conversion",
+        ),
         (RaisingBool(), ZeroDivisionError, "truth failed"),
         (TypeErrorBool(), TypeError, "argument '{p}': truth refused"),
         (WrongResultBool(), TypeError, "argument '{p}': __bool__ should return bool, returned int"),
         (NotNumpy(), TypeError, "argument '{p}': 'bool_' object cannot be converted to"),
         (1, TypeError, "argument '{p}': 'int' object cannot be converted to"),
     ],
-    ids=["no-truth-slot", "truth-raises", "truth-raises-TypeError", "truth-not-bool", "other-module", "int"],
+    ids=[
+        "no-truth-slot",
+        "truth-raises",
+        "truth-raises-TypeError",
+        "truth-not-bool",
+        "other-module",
+        "int",
+    ],
 )
 def test_flag_look_alikes(entry_point, flag, error, message):
     parameter, call = FLAG_CALLS[entry_point]

@@ -5,7 +5,6 @@ import gc
 import pytest
 from hypothesis import given
 from hypothesis import strategies as st
-
 from quillet import batch_is_valid, is_valid, is_valid_ultra
 
 
@@ -23,21 +22,63 @@ def test_signatures():
 @pytest.mark.parametrize(
     ("call", "message"),
     [
-        (lambda: is_valid("a@b.c", True), "is_valid() takes 1 positional arguments but 2 were given"),
-        (lambda: is_valid(None), "argument 'email': 'NoneType' object cannot be converted to 'str'"),
-        (lambda: is_valid("a@b.c", allow_smtputf8=None), "argument 'allow_smtputf8': 'NoneType' object cannot be converted to 'bool'"),
-        (lambda: is_valid("a@b.c", allow_smtputf8=0), "argument 'allow_smtputf8': 'int' object cannot be converted to 'bool'"),
-        (lambda: batch_is_valid(), "batch_is_valid() missing 1 required positional argument: 'emails'"),
-        (lambda: batch_is_valid(x for x in ["a@b.c"]), "argument 'emails': 'generator' object cannot be converted to 'Sequence'"),
-        (lambda: batch_is_valid({"a@b.c"}), "argument 'emails': 'set' object cannot be converted to 'Sequence'"),
-        (lambda: batch_is_valid({"a@b.c": 1}), "argument 'emails': 'dict' object cannot be converted to 'Sequence'"),
-        (lambda: batch_is_valid(iter(["a@b.c"])), "argument 'emails': 'list_iterator' object cannot be converted to 'Sequence'"),
-        (lambda: batch_is_valid(5), "argument 'emails': 'int' object cannot be converted to 'Sequence'"),
-        (lambda: batch_is_valid(b"a@b.c"), "argument 'emails': 'int' object cannot be converted to 'str'"),
-        (lambda: batch_is_valid(["a@b.c", 5]), "argument 'emails': 'int' object cannot be converted to 'str'"),
+        (
+            lambda: is_valid("a@b.c", True),
+            "is_valid() takes 1 positional arguments but 2 were given",
+        ),
+        (
+            lambda: is_valid(None),
+            "argument 'email': 'NoneType' object cannot be converted to 'str'",
+        ),
+        (
+            lambda: is_valid("a@b.c", allow_smtputf8=None),
+            "argument 'allow_smtputf8': 'NoneType' object cannot be converted to 'bool'",
+        ),
+        (
+            lambda: is_valid("a@b.c", allow_smtputf8=0),
+            "argument 'allow_smtputf8': 'int' object cannot be converted to 'bool'",
+        ),
+        (
+            lambda: batch_is_valid(),
+            "batch_is_valid() missing 1 required positional argument: 'emails'",
+        ),
+        (
+            lambda: batch_is_valid(x for x in ["a@b.c"]),
+            "argument 'emails': 'generator' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: batch_is_valid({"a@b.c"}),
+            "argument 'emails': 'set' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: batch_is_valid({"a@b.c": 1}),
+            "argument 'emails': 'dict' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: batch_is_valid(iter(["a@b.c"])),
+            "argument 'emails': 'list_iterator' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: batch_is_valid(5),
+            "argument 'emails': 'int' object cannot be converted to 'Sequence'",
+        ),
+        (
+            lambda: batch_is_valid(b"a@b.c"),
+            "argument 'emails': 'int' object cannot be converted to 'str'",
+        ),
+        (
+            lambda: batch_is_valid(["a@b.c", 5]),
+            "argument 'emails': 'int' object cannot be converted to 'str'",
+        ),
         # The element's error comes first: the flag is converted after the whole sequence.
-        (lambda: batch_is_valid(["a@b.c", 5], allow_smtputf8=1), "argument 'emails': 'int' object cannot be converted to 'str'"),
-        (lambda: batch_is_valid(["a@b.c", "x@y.z"], allow_smtputf8=1), "argument 'allow_smtputf8': 'int' object cannot be converted to 'bool'"),
+        (
+            lambda: batch_is_valid(["a@b.c", 5], allow_smtputf8=1),
+            "argument 'emails': 'int' object cannot be converted to 'str'",
+        ),
+        (
+            lambda: batch_is_valid(["a@b.c", "x@y.z"], allow_smtputf8=1),
+            "argument 'allow_smtputf8': 'int' object cannot be converted to 'bool'",
+        ),
     ],
 )
 def test_type_errors(call, message):
@@ -153,7 +194,9 @@ safe_text = st.text(
 
 @given(emails=st.lists(safe_text, max_size=20), allow=st.booleans())
 def test_batch_equals_one_by_one(emails, allow):
-    assert batch_is_valid(emails, allow_smtputf8=allow) == [is_valid(e, allow_smtputf8=allow) for e in emails]
+    assert batch_is_valid(emails, allow_smtputf8=allow) == [
+        is_valid(e, allow_smtputf8=allow) for e in emails
+    ]
 
 
 @given(email=safe_text)
@@ -167,7 +210,9 @@ def test_numpy_boolean_flags_and_look_alikes():
     numpy = pytest.importorskip("numpy")
     assert is_valid("jörg@ab.cd", allow_smtputf8=numpy.bool_(False)) is False
     assert is_valid("jörg@ab.cd", allow_smtputf8=numpy.True_) is True
-    with pytest.raises(TypeError, match="^argument 'allow_smtputf8': 'int64' object cannot be converted to 'bool'"):
+    with pytest.raises(
+        TypeError, match="^argument 'allow_smtputf8': 'int64' object cannot be converted to 'bool'"
+    ):
         is_valid("a@b.c", allow_smtputf8=numpy.int64(1))
     with pytest.raises(TypeError):
         is_valid("a@b.c", allow_smtputf8=numpy.array([True]))

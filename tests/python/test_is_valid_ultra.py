@@ -1,7 +1,6 @@
 """is_valid_ultra: binding, conversion and the zero-copy verdicts seen from Python."""
 
 import pytest
-
 import quillet
 from quillet import is_valid_ultra
 
@@ -15,7 +14,11 @@ class Text(str):
     [
         (("a@b.c", "x"), {}, "is_valid_ultra() takes 1 positional arguments but 2 were given"),
         ((), {}, "is_valid_ultra() missing 1 required positional argument: 'email'"),
-        (("a@b.c",), {"email": "a@b.c"}, "is_valid_ultra() got multiple values for argument 'email'"),
+        (
+            ("a@b.c",),
+            {"email": "a@b.c"},
+            "is_valid_ultra() got multiple values for argument 'email'",
+        ),
         (
             ("a@b.c",),
             {"allow_smtputf8": True},

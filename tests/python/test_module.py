@@ -6,7 +6,6 @@ import sys
 import textwrap
 
 import pytest
-
 import quillet
 
 EXPECTED_ALL = [
@@ -39,7 +38,11 @@ def test_all_lists_the_attributes_in_order_of_addition():
             "(email, *, check_deliverability=False, allow_smtputf8=True)",
             "Validate an email address (convenience function)",
         ),
-        (quillet.is_valid, "(email, *, allow_smtputf8=True)", "Check if email is valid (returns bool, no exception)"),
+        (
+            quillet.is_valid,
+            "(email, *, allow_smtputf8=True)",
+            "Check if email is valid (returns bool, no exception)",
+        ),
         (quillet.is_valid_ultra, "(email)", "Ultra-fast is_valid using zero-copy validation"),
         (
             quillet.batch_is_valid,

@@ -1,10 +1,9 @@
 """validate_email, EmailValidator and ValidatedEmail as Python sees them."""
 
 import pytest
+import quillet
 from hypothesis import given
 from hypothesis import strategies as st
-
-import quillet
 from quillet import EmailValidator, ValidatedEmail, validate_email
 
 INVALID_CHARACTER = "Invalid character in the email address"
@@ -55,11 +54,31 @@ def test_rejections_raise_exactly_value_error_with_the_bare_message(address, mes
 @pytest.mark.parametrize(
     ("args", "kwargs", "error", "message"),
     [
-        (("a@b.c", True), {}, TypeError, "validate_email() takes 1 positional arguments but 2 were given"),
+        (
+            ("a@b.c", True),
+            {},
+            TypeError,
+            "validate_email() takes 1 positional arguments but 2 were given",
+        ),
         ((), {}, TypeError, "validate_email() missing 1 required positional argument: 'email'"),
-        (("a@b.c",), {"email": "a@b.c"}, TypeError, "validate_email() got multiple values for argument 'email'"),
-        (("a@b.c",), {"strict": True}, TypeError, "validate_email() got an unexpected keyword argument 'strict'"),
-        ((None,), {}, TypeError, "argument 'email': 'NoneType' object cannot be converted to 'str'"),
+        (
+            ("a@b.c",),
+            {"email": "a@b.c"},
+            TypeError,
+            "validate_email() got multiple values for argument 'email'",
+        ),
+        (
+            ("a@b.c",),
+            {"strict": True},
+            TypeError,
+            "validate_email() got an unexpected keyword argument 'strict'",
+        ),
+        (
+            (None,),
+            {},
+            TypeError,
+            "argument 'email': 'NoneType' object cannot be converted to 'str'",
+        ),
         (
             ("a@b.c",),
             {"check_deliverability": 1},
@@ -95,7 +114,10 @@ def test_check_deliverability_changes_nothing():
 
 def test_keyword_email_and_signatures():
     assert validate_email(email="user@example.com").normalized == "user@example.com"
-    assert validate_email.__text_signature__ == "(email, *, check_deliverability=False, allow_smtputf8=True)"
+    assert (
+        validate_email.__text_signature__
+        == "(email, *, check_deliverability=False, allow_smtputf8=True)"
+    )
     assert validate_email.__doc__ == "Validate an email address (convenience function)"
     assert EmailValidator.__text_signature__ == (
         "(allow_smtputf8=True, allow_quoted_local=False, allow_domain_literal=False, check_deliverability=False)"
@@ -121,7 +143,9 @@ def test_classes_are_final_builtins_without_dict_or_weakref():
             weakref.ref(instance)
 
 
-@pytest.mark.parametrize(("args", "kwargs"), [((), {}), (("user@example.com",), {}), ((), {"x": 1})])
+@pytest.mark.parametrize(
+    ("args", "kwargs"), [((), {}), (("user@example.com",), {}), ((), {"x": 1})]
+)
 def test_validated_email_cannot_be_constructed(args, kwargs):
     with pytest.raises(TypeError, match="^No constructor defined for ValidatedEmail$"):
         ValidatedEmail(*args, **kwargs)
@@ -144,11 +168,27 @@ def test_result_is_read_only_and_renders_its_normalized_form():
 @pytest.mark.parametrize(
     ("args", "kwargs", "message"),
     [
-        ((True,) * 5, {}, "EmailValidator.__new__() takes from 0 to 4 positional arguments but 5 were given"),
-        ((), {"strict": True}, "EmailValidator.__new__() got an unexpected keyword argument 'strict'"),
-        ((True,), {"allow_smtputf8": True}, "EmailValidator.__new__() got multiple values for argument 'allow_smtputf8'"),
+        (
+            (True,) * 5,
+            {},
+            "EmailValidator.__new__() takes from 0 to 4 positional arguments but 5 were given",
+        ),
+        (
+            (),
+            {"strict": True},
+            "EmailValidator.__new__() got an unexpected keyword argument 'strict'",
+        ),
+        (
+            (True,),
+            {"allow_smtputf8": True},
+            "EmailValidator.__new__() got multiple values for argument 'allow_smtputf8'",
+        ),
         ((1,), {}, "argument 'allow_smtputf8': 'int' object cannot be converted to 'bool'"),
-        ((), {"check_deliverability": "yes"}, "argument 'check_deliverability': 'str' object cannot be converted to 'bool'"),
+        (
+            (),
+            {"check_deliverability": "yes"},
+            "argument 'check_deliverability': 'str' object cannot be converted to 'bool'",
+        ),
     ],
 )
 def test_constructor_binding(args, kwargs, message):
@@ -159,14 +199,22 @@ def test_constructor_binding(args, kwargs, message):
 
 def test_method_binding():
     validator = EmailValidator()
-    with pytest.raises(TypeError, match=r"^EmailValidator\.validate_email\(\) missing 1 required positional argument: 'email'$"):
+    with pytest.raises(
+        TypeError,
+        match=r"^EmailValidator\.validate_email\(\) missing 1 required positional argument: 'email'$",
+    ):
         validator.validate_email()
     assert validator.validate_email(email="user@example.com").normalized == "user@example.com"
 
 
 def test_options_are_stored_but_not_exposed():
     validator = EmailValidator(False, True, True, True)
-    for name in ("allow_smtputf8", "allow_quoted_local", "allow_domain_literal", "check_deliverability"):
+    for name in (
+        "allow_smtputf8",
+        "allow_quoted_local",
+        "allow_domain_literal",
+        "check_deliverability",
+    ):
         with pytest.raises(AttributeError):
             getattr(validator, name)
 
@@ -176,7 +224,10 @@ def test_allow_smtputf8_is_the_only_option_that_matters():
     assert EmailValidator().validate_email(address).smtputf8 is True
     with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
         EmailValidator(False).validate_email(address)
-    for validator in (EmailValidator(allow_quoted_local=True), EmailValidator(check_deliverability=True)):
+    for validator in (
+        EmailValidator(allow_quoted_local=True),
+        EmailValidator(check_deliverability=True),
+    ):
         with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
             validator.validate_email('"quoted"@example.com')
         assert validator.validate_email("user@[192.0.2.1]").ascii_domain == "[192.0.2.1]"
@@ -188,14 +239,17 @@ def outcome(validate, address):
     except ValueError as error:
         return ("error", str(error))
     return tuple(
-        getattr(result, name) for name in ("original", "local_part", "domain", "normalized", "ascii_domain", "smtputf8")
+        getattr(result, name)
+        for name in ("original", "local_part", "domain", "normalized", "ascii_domain", "smtputf8")
     )
 
 
 @given(
     address=st.one_of(
         st.text(),
-        st.from_regex(r"[a-zA-Z0-9.!#'_ö\u0301 ]{0,12}@[a-zA-Z0-9.\-üß\u3002]{0,16}", fullmatch=True),
+        st.from_regex(
+            r"[a-zA-Z0-9.!#'_ö\u0301 ]{0,12}@[a-zA-Z0-9.\-üß\u3002]{0,16}", fullmatch=True
+        ),
     ).filter(lambda s: not any(0xD800 <= ord(c) <= 0xDFFF for c in s)),
     allow=st.booleans(),
 )
