@@ -80,7 +80,9 @@ def run_python(code: str) -> subprocess.CompletedProcess:
 
 def test_second_interpreter_gets_import_error():
     # A sub-interpreter with the legacy configuration admits single-phase modules, so the
-    # refusal comes from the module's own interpreter check.
+    # refusal comes from the module's own interpreter check. _testcapi ships with CPython's
+    # own builds but not with every distribution's.
+    pytest.importorskip("_testcapi")
     result = run_python(
         """
         import _testcapi
