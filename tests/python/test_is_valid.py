@@ -210,6 +210,10 @@ def test_numpy_boolean_flags_and_look_alikes():
     numpy = pytest.importorskip("numpy")
     assert is_valid("jörg@ab.cd", allow_smtputf8=numpy.bool_(False)) is False
     assert is_valid("jörg@ab.cd", allow_smtputf8=numpy.True_) is True
+    # A list with a NumPy flag takes the batch path that converts the whole list first.
+    emails = ["jörg@ab.cd", "user@example.com", "bad"]
+    assert batch_is_valid(emails, allow_smtputf8=numpy.bool_(False)) == [False, True, False]
+    assert batch_is_valid(tuple(emails), allow_smtputf8=numpy.True_) == [True, True, False]
     with pytest.raises(
         TypeError, match="^argument 'allow_smtputf8': 'int64' object cannot be converted to 'bool'"
     ):
