@@ -522,9 +522,9 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
             "",
             f"`batch_is_valid` on {memory['addresses']:,} typical addresses "
             f"({memory['utf8_text_bytes'] / 2**20:.1f} MiB of UTF-8 text) added "
-            f"{memory['added_peak_bytes'] / 2**20:.1f} MiB of peak resident memory: the text "
-            f"size plus {memory['added_over_text_per_address']:.1f} bytes per address "
-            f"(budget: text + 24 bytes per address, "
+            f"{memory['added_peak_bytes'] / 2**20:.1f} MiB of peak resident memory, "
+            f"{memory['added_peak_bytes'] / memory['addresses']:.1f} bytes per address "
+            f"(budget: the text plus 24 bytes per address, "
             f"{'met' if memory['within_budget'] else 'missed'}; measured by {memory['method']}).",
             "",
         ]
@@ -556,6 +556,7 @@ def chart(results: dict, path: Path) -> None:
     fig, axes = plt.subplots(len(cases), 1, figsize=(9, 1.0 + 2.3 * len(cases)), squeeze=False)
     # One scale for every panel, so a bar's length means the same in each.
     top = max(r["ratio_to_floor"] for c in cases for r in c["rows"])
+    bottom = min(0.7, min(r["ratio_to_floor"] for c in cases for r in c["rows"]) / 1.5)
     colors = {"quillet": "#2a7ab9", "peer": "#d9822b", "regex": "#8c8c8c", "floor": "#333333"}
     for ax, case in zip(axes[:, 0], cases):
         rows = sorted(case["rows"], key=lambda r: r["ratio_to_floor"])
@@ -563,7 +564,7 @@ def chart(results: dict, path: Path) -> None:
         ratios = [r["ratio_to_floor"] for r in rows]
         ax.barh(names, ratios, color=[colors[r["group"]] for r in rows])
         ax.set_xscale("log")
-        ax.set_xlim(0.7, top * 4)
+        ax.set_xlim(bottom, top * 4)
         ax.xaxis.set_major_locator(LogLocator(base=10))
         ax.xaxis.set_major_formatter(FuncFormatter(lambda x, _: f"{x:g}×"))
         ax.xaxis.set_minor_formatter(NullFormatter())
