@@ -10,7 +10,6 @@
 namespace {
 
 using quillet::idna_to_ascii;
-using quillet::idna_to_ascii_full;
 using namespace std::string_view_literals;
 
 struct IdnaCase {
@@ -57,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         IdnaCase{"xn--xn---3ra.com", std::nullopt, "decoded label begins with xn--"},
         IdnaCase{"xn--bcher-kva.xn--xn---3ra", std::nullopt, "the same in a later label"}));
 
-// Every name the shortcut handles must come out exactly as the full conversion gives it.
-TEST(IdnaShortcut, AgreesWithFullConversionOnAsciiNames) {
+// The domain check settles plain-ASCII names without the processor on the ground that, for
+// them, the whole conversion is ASCII lower-casing. That ground is checked here.
+TEST(IdnaPlainAscii, ConversionIsLowerCasing) {
     std::vector<std::string> names = {
         "example.com", "EXAMPLE.COM", "Ex-Am-Ple.Org", "a.b", ".", "..", ".a", "a.", "a..b",
         "-a.com", "a-.com", "ab--cd.com", "xn-a.com", "x-n--a.com", "axn--b.com", "xn.com",
@@ -71,18 +71,27 @@ TEST(IdnaShortcut, AgreesWithFullConversionOnAsciiNames) {
         names.push_back("com." + c);
     }
     for (const std::string& name : names) {
-        const std::optional<std::string> shortcut = idna_to_ascii(name);
-        const std::optional<std::string> full = idna_to_ascii_full(name);
-        ASSERT_TRUE(full.has_value()) << "name: " << name;
-        ASSERT_TRUE(shortcut.has_value()) << "name: " << name;
-        EXPECT_EQ(*shortcut, *full) << "name: " << name;
+        std::string lowered = name;
+        for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        const std::optional<std::string> converted = idna_to_ascii(name);
+        ASSERT_TRUE(converted.has_value()) << "name: " << name;
+        EXPECT_EQ(*converted, lowered) << "name: " << name;
     }
 }
 
-TEST(IdnaShortcut, AceLabelsInAnyCaseTakeTheFullConversion) {
-    // Lower-casing alone would pass these through; only the full conversion refuses them.
+TEST(IdnaPlainAscii, AceLabelsInAnyCaseAreDecodedAndChecked) {
+    // Lower-casing alone would pass these through; the conversion refuses them.
     for (std::string_view name : {"xn--a.com"sv, "XN--a.com"sv, "Xn--a.com"sv, "a.xN--a"sv}) {
         EXPECT_FALSE(idna_to_ascii(name).has_value()) << name;
+    }
+}
+
+TEST(IdnaPlainAscii, AcePrefixInAnyCase) {
+    for (std::string_view label : {"xn--"sv, "XN--a"sv, "xN--"sv, "Xn--bcher-kva"sv}) {
+        EXPECT_TRUE(quillet::starts_with_ace_prefix(label)) << label;
+    }
+    for (std::string_view label : {""sv, "xn-"sv, "xn-a-"sv, "yn--"sv, "x n--"sv, "xm--"sv}) {
+        EXPECT_FALSE(quillet::starts_with_ace_prefix(label)) << label;
     }
 }
 

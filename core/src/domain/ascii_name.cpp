@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "domain/idna.h"
+
 namespace quillet {
 
 namespace {
@@ -54,14 +56,6 @@ unsigned byte_at(std::string_view text, std::size_t i) noexcept {
     return static_cast<unsigned char>(text[i]);
 }
 
-// "xn--" in any letter case at the start of the label [start, end). OR-ing 0x20 folds only
-// 'X' onto 'x' and 'N' onto 'n'.
-bool has_ace_prefix(std::string_view name, std::size_t start, std::size_t end) noexcept {
-    return end - start >= 4 && (byte_at(name, start) | 0x20) == 'x' &&
-           (byte_at(name, start + 1) | 0x20) == 'n' && name[start + 2] == '-' &&
-           name[start + 3] == '-';
-}
-
 // The first label rule that the label [start, end) breaks, if any, in the rules' order.
 bool first_label_fault(std::string_view name, std::size_t start, std::size_t end,
                        std::uint8_t label_flags, ValidationErrorKind& kind) noexcept {
@@ -97,7 +91,7 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
             if ((flags & kDot) != 0) break;
             label_flags |= flags;
         }
-        if (has_ace_prefix(name, label_start, i)) return kNotPlain;
+        if (starts_with_ace_prefix(name.substr(label_start, i - label_start))) return kNotPlain;
         if (!faulted) faulted = first_label_fault(name, label_start, i, label_flags, fault);
         name_flags |= label_flags;
         ++labels;

@@ -38,15 +38,6 @@ const UIDNA& processor() {
     return *instance;
 }
 
-bool is_ascii_upper(char c) noexcept { return c >= 'A' && c <= 'Z'; }
-
-char ascii_lower(char c) noexcept { return is_ascii_upper(c) ? static_cast<char>(c + 32) : c; }
-
-bool starts_with_ace_prefix(std::string_view label) noexcept {
-    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-           label[2] == '-' && label[3] == '-';
-}
-
 // Calls one of ICU's UTF-8 conversions, growing the output once if the first guess is short.
 // Returns nothing on a failing status or an error bit outside kIgnoredErrors.
 template <class Convert>
@@ -91,25 +82,15 @@ bool has_label_decoding_to_ace_prefix(std::string_view ascii) {
     }
 }
 
-// True when no ICU processing can change `name` beyond ASCII lower-casing: every byte is
-// ASCII (so there is nothing to map, and without STD3 rules nothing ASCII is refused) and no
-// label starts with the ACE prefix (so no Punycode is decoded or validated).
-bool is_plain_ascii_name(std::string_view name) noexcept {
-    std::size_t label_start = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (static_cast<unsigned char>(name[i]) >= 0x80) return false;
-        if (name[i] == '.') {
-            label_start = i + 1;
-        } else if (i == label_start && starts_with_ace_prefix(name.substr(i))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
-std::optional<std::string> idna_to_ascii_full(std::string_view name) {
+bool starts_with_ace_prefix(std::string_view label) noexcept {
+    // OR-ing 0x20 folds only 'X' onto 'x' and 'N' onto 'n'.
+    return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+           label[2] == '-' && label[3] == '-';
+}
+
+std::optional<std::string> idna_to_ascii(std::string_view name) {
     std::optional<std::string> ascii = run_conversion(name, uidna_nameToASCII_UTF8);
     if (!ascii) return std::nullopt;
     // Callers rely on an ASCII result; a label ICU left unconverted is a failed conversion.
@@ -117,13 +98,6 @@ std::optional<std::string> idna_to_ascii_full(std::string_view name) {
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
     }
     if (has_label_decoding_to_ace_prefix(*ascii)) return std::nullopt;
-    return ascii;
-}
-
-std::optional<std::string> idna_to_ascii(std::string_view name) {
-    if (!is_plain_ascii_name(name)) return idna_to_ascii_full(name);
-    std::string ascii(name);
-    for (char& c : ascii) c = ascii_lower(c);
     return ascii;
 }
 

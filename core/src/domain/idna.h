@@ -8,13 +8,12 @@
 
 namespace quillet {
 
-// The ASCII form of `name` (valid UTF-8), or nothing when the conversion reports an error.
-// A plain-ASCII name without a label beginning "xn--" is only lower-cased; anything else
-// goes through idna_to_ascii_full.
+// The ASCII form of `name` (valid UTF-8) through the UTS #46 processor, or nothing when the
+// conversion reports an error. Plain-ASCII names never need it: the domain check settles
+// them itself (domain/ascii_name.h).
 std::optional<std::string> idna_to_ascii(std::string_view name);
 
-// The same conversion, always through the full UTS #46 processor. Kept apart so the
-// shortcut of idna_to_ascii can be proven equal to it.
-std::optional<std::string> idna_to_ascii_full(std::string_view name);
+// Whether `label` begins with the ACE prefix "xn--", in any letter case.
+bool starts_with_ace_prefix(std::string_view label) noexcept;
 
 }  // namespace quillet

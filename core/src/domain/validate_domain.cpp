@@ -74,7 +74,7 @@ std::optional<ValidationErrorKind> check_converted_name(std::string_view ascii) 
 
 Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
     if (name.size() > kMaxNameSize) return ValidationErrorKind::DomainTooLong;
-    std::optional<std::string> ascii = idna_to_ascii_full(name);
+    std::optional<std::string> ascii = idna_to_ascii(name);
     if (!ascii) return ValidationErrorKind::InvalidDomain;
     if (const std::optional<ValidationErrorKind> kind = check_converted_name(*ascii)) return *kind;
     return std::move(*ascii);

@@ -60,7 +60,7 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             return to_python_list(verdicts);
         }
         {
-            // Any copies are released before the result list is built, so the two never
+            // The copies are released before the result list is built, so the two never
             // occupy memory together.
             TextList list;
             if (!convert_text_list(emails, list)) {

@@ -38,16 +38,6 @@ bool convert_text_list(PyObject* object, TextList& list) {
     } else {
         list.texts.reserve(static_cast<std::size_t>(std::min(length, kMaxReservedTexts)));
     }
-    // An exact list or tuple is read by index: its iterator would hand out the same items in
-    // the same order, and no Python code runs between two items that could change it.
-    if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
-        for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(object); ++i) {
-            std::string_view text;
-            if (!convert_text(PySequence_Fast_GET_ITEM(object, i), text)) return false;
-            list.texts.push_back(text);
-        }
-        return true;
-    }
     PyRef iterator(PyObject_GetIter(object));
     if (!iterator) return false;
     while (PyRef item{PyIter_Next(iterator.get())}) {
