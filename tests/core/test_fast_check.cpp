@@ -1,5 +1,6 @@
 #include "fastpath/fast_check.h"
 
+#include "each_kernel.h"
 #include "guard_page.h"
 #include "reference_checks.h"
 
@@ -28,10 +29,10 @@ std::string verdict_name(std::optional<bool> v) {
     return v ? (*v ? "true" : "false") : "no verdict";
 }
 
-class FastCheckTable : public testing::TestWithParam<Case> {};
+class FastCheckTable : public quillet::testing_support::EachKernelRow<Case> {};
 
 TEST_P(FastCheckTable, Verdict) {
-    const Case& c = GetParam();
+    const Case& c = row();
     EXPECT_EQ(verdict_name(fast_check(c.text)), verdict_name(c.expected))
         << c.why << " (" << c.text.size() << " bytes)";
 }
@@ -42,7 +43,7 @@ std::string repeat(std::size_t n, char c) { return std::string(n, c); }
 
 INSTANTIATE_TEST_SUITE_P(
     AllAscii, FastCheckTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{"", false, "empty"},
         Case{"a@", false, "two bytes"},
         Case{"a@.", true, "three bytes: letter, '@', '.'"},
@@ -57,11 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"..a..@..", true, "no dot rules"},
         Case{std::string("a\0@b.c", 6), true, "NUL is an ordinary byte"},
         Case{"a@b" + repeat(251, '.'), true, "254 bytes"},
-        Case{"a@b" + repeat(252, '.'), false, "255 bytes"}));
+        Case{"a@b" + repeat(252, '.'), false, "255 bytes"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastCheckTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{kE + "@ex.com", kNoVerdict, "passes the pre-checks: the Unicode tier decides"},
         Case{"a@" + kE + ".com", kNoVerdict, "non-ASCII domain"},
         Case{kE, false, "two bytes"},
@@ -79,9 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{" " + kE + "@ex.com ", kNoVerdict, "untrimmed text; spaces are the next tier's"},
         Case{"a@" + repeat(249, 'b') + ".c" + kE, false, "255 bytes"},
         Case{"a@" + repeat(248, 'b') + ".c" + kE, kNoVerdict, "254 bytes"},
-        Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"}));
+        Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
-TEST(FastCheckGuardPage, NoReadPastTheEnd) {
+class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
+class FastCheckProperty : public quillet::testing_support::EachKernel {};
+
+TEST_P(FastCheckGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     const std::string_view fills[] = {
@@ -97,7 +103,7 @@ TEST(FastCheckGuardPage, NoReadPastTheEnd) {
     }
 }
 
-TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
+TEST_P(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
     // Fillers with and without non-ASCII bytes, then zero to two '@' and a few '.' at random
     // places, at every length up to the limit, so texts span one to four mask words.
     std::mt19937 random(7);
@@ -112,5 +118,10 @@ TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
         ASSERT_EQ(fast_check(text), quillet::reference::fast_check(text)) << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckGuardPage, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 
 }  // namespace

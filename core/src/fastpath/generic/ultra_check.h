@@ -1,15 +1,6 @@
-#include "fastpath/ultra_check.h"
-
-#include <cstddef>
-#include <cstdint>
-
-#include "simd/byte_classes.h"
-
-namespace quillet {
-namespace {
-
-constexpr std::size_t kMinLength = 3;
-constexpr std::size_t kMaxLength = 254;
+// The loops of ultra_check, compiled once per kernel: simd/kernels/generic.h includes this
+// file inside each kernel's namespace, after the chunk classification. No include guard, on
+// purpose.
 
 // The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated for all
 // bytes at once. The state before a byte follows from the byte before it: once the first '@'
@@ -19,9 +10,9 @@ constexpr std::size_t kMaxLength = 254;
 // which '.' is a member. Any byte that breaks its rule makes the text invalid, exactly as
 // the machine stops at it.
 template <std::size_t Words>
-bool ultra_check_words(std::string_view text) noexcept {
+inline bool ultra_check_words(std::string_view text) noexcept {
     const std::size_t n = text.size();
-    const ByteClasses<Words> c = classify_bytes<Words>(text);
+    const ByteClasses<Words> c = classify_bytes<Words, true>(text);
     const std::size_t at = first_set(c.at);
     if (at >= n || at == 0 || at == n - 1 || !exactly_one(c.at)) return false;
     // ".@" ends in LocalDot; a final '.' ends in LabelDot.
@@ -43,13 +34,9 @@ bool ultra_check_words(std::string_view text) noexcept {
     return broken == 0 && domain_dots != 0;
 }
 
-}  // namespace
-
-bool ultra_check(std::string_view text) noexcept {
-    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+inline bool kernel_ultra_check(std::string_view text) noexcept {
+    if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
     return with_mask_words(text.size(), [&]<std::size_t Words>() {
         return ultra_check_words<Words>(text);
     });
 }
-
-}  // namespace quillet
