@@ -12,14 +12,16 @@
 
 namespace {
 
-using quillet::ByteClasses;
-using quillet::is_set;
+using quillet::TextClasses;
 using quillet::testing_support::EachKernel;
 
 constexpr std::size_t kLongest = 256;
 
 void expect_classes_of_each_byte(const quillet::Kernel& kernel, std::string_view text) {
-    const ByteClasses<4> c = kernel.classify_bytes(text);
+    const TextClasses c = kernel.classify_text(text);
+    auto is_set = [](const TextClasses::Mask& mask, std::size_t i) {
+        return TextClasses::is_set(mask, i);
+    };
     for (std::size_t i = 0; i < kLongest; ++i) {
         const bool inside = i < text.size();
         const auto b = inside ? static_cast<unsigned char>(text[i]) : 0;
@@ -71,23 +73,5 @@ TEST_P(ClassifyBytes, NoReadPastTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ClassifyBytes, quillet::testing_support::kEveryKernel,
                          quillet::testing_support::kernel_name);
-
-TEST(MaskHelpers, ExactlyOne) {
-    using Mask = std::array<std::uint64_t, 2>;
-    EXPECT_FALSE(quillet::exactly_one(Mask{0, 0}));
-    EXPECT_TRUE(quillet::exactly_one(Mask{1u << 12, 0}));
-    EXPECT_TRUE(quillet::exactly_one(Mask{0, 1}));
-    EXPECT_FALSE(quillet::exactly_one(Mask{(1u << 12) | (1u << 23), 0}));  // two in one word
-    EXPECT_FALSE(quillet::exactly_one(Mask{1, 1}));                        // one in each word
-}
-
-TEST(MaskHelpers, BitsBelowAcrossWords) {
-    EXPECT_EQ(quillet::bits_below(0, 0), 0u);
-    EXPECT_EQ(quillet::bits_below(0, 3), 0b111u);
-    EXPECT_EQ(quillet::bits_below(0, 64), ~std::uint64_t{0});
-    EXPECT_EQ(quillet::bits_below(1, 64), 0u);
-    EXPECT_EQ(quillet::bits_below(1, 65), 1u);
-    EXPECT_EQ(quillet::bits_below(3, 256), ~std::uint64_t{0});
-}
 
 }  // namespace

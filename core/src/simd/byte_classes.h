@@ -1,7 +1,7 @@
-// Byte classes of a whole short text as bit masks: bit i of a mask describes the byte at
-// offset i. With every class of a text in a few registers, a check becomes a handful of
-// bitwise operations instead of a branch per byte. The kernels fill the masks, each with its
-// own instructions (simd/kernels/); the helpers here read them.
+// Byte classes as bit masks: bit k of a mask describes byte k of a chunk. With every class of
+// a chunk in a few registers, a check becomes a handful of bitwise operations instead of a
+// branch per byte. The kernels fill the masks, each with its own instructions
+// (simd/kernels/).
 #pragma once
 
 #include <array>
@@ -12,69 +12,27 @@
 
 namespace quillet {
 
-// Masks of `Words` 64-bit words: texts of up to 64 * Words bytes.
-template <std::size_t Words>
-struct ByteClasses {
-    using Mask = std::array<std::uint64_t, Words>;
-
-    Mask at{};      // '@'
-    Mask dot{};     // '.'
-    Mask hyphen{};  // '-'
-    Mask high{};    // 0x80 and above
-    Mask local{};   // is_local_byte, and '.'
-    Mask label{};   // is_label_byte, and '.'
-};
-
 // The classes of one chunk of at most 64 bytes, bit k for the chunk's byte k.
 struct ChunkBits {
-    std::uint64_t at, dot, hyphen, high, local, label;
+    std::uint64_t at;      // '@'
+    std::uint64_t dot;     // '.'
+    std::uint64_t hyphen;  // '-'
+    std::uint64_t high;    // 0x80 and above
+    std::uint64_t local;   // is_local_byte, and '.'
+    std::uint64_t label;   // is_label_byte, and '.'
 };
 
-// Bits [0, end) of word `k` of a mask.
-constexpr std::uint64_t bits_below(std::size_t k, std::size_t end) noexcept {
-    const std::size_t first = k * 64;
-    if (end <= first) return 0;
-    if (end >= first + 64) return ~std::uint64_t{0};
-    return (std::uint64_t{1} << (end - first)) - 1;
-}
+// The same masks for a whole text of up to 256 bytes, bit i of word i / 64 for byte i.
+struct TextClasses {
+    static constexpr std::size_t kMaxSize = 256;
+    using Mask = std::array<std::uint64_t, kMaxSize / 64>;
 
-// Bit `offset` alone, as word `k` of a mask.
-constexpr std::uint64_t bit_at(std::size_t k, std::size_t offset) noexcept {
-    return offset / 64 == k ? std::uint64_t{1} << (offset % 64) : 0;
-}
+    Mask at{}, dot{}, hyphen{}, high{}, local{}, label{};
 
-template <std::size_t Words>
-constexpr bool is_set(const std::array<std::uint64_t, Words>& mask, std::size_t offset) noexcept {
-    return offset / 64 < Words && ((mask[offset / 64] >> (offset % 64)) & 1) != 0;
-}
-
-template <std::size_t Words>
-constexpr bool any(const std::array<std::uint64_t, Words>& mask) noexcept {
-    std::uint64_t all = 0;
-    for (const std::uint64_t word : mask) all |= word;
-    return all != 0;
-}
-
-// Exactly one bit set. Cheaper than a count where popcnt is not part of the baseline.
-template <std::size_t Words>
-constexpr bool exactly_one(const std::array<std::uint64_t, Words>& mask) noexcept {
-    std::size_t nonzero_words = 0;
-    bool single = false;
-    for (const std::uint64_t word : mask) {
-        nonzero_words += word != 0 ? 1 : 0;
-        single |= word != 0 && (word & (word - 1)) == 0;
+    static constexpr bool is_set(const Mask& mask, std::size_t offset) noexcept {
+        return offset < kMaxSize && ((mask[offset / 64] >> (offset % 64)) & 1) != 0;
     }
-    return nonzero_words == 1 && single;
-}
-
-// Offset of the lowest set bit; 64 * Words when none is set.
-template <std::size_t Words>
-constexpr std::size_t first_set(const std::array<std::uint64_t, Words>& mask) noexcept {
-    for (std::size_t k = 0; k < Words; ++k) {
-        if (mask[k] != 0) return k * 64 + static_cast<std::size_t>(std::countr_zero(mask[k]));
-    }
-    return 64 * Words;
-}
+};
 
 // Up to 8 bytes read as a little-endian word, zero above them: byte k in bits 8k..8k+7.
 // memcpy keeps the loads free of alignment and aliasing assumptions.
