@@ -39,9 +39,9 @@ void expect_classes_of_each_byte(const quillet::Kernel& kernel, std::string_view
 class ClassifyBytes : public EachKernel {};
 
 TEST_P(ClassifyBytes, EveryByteValueAtEveryLaneOfAChunk) {
-    // Lengths of a whole chunk of each kernel (8, 16, 32) and of the short forms: zero-padded
-    // (5, 13) and two overlapping halves (24).
-    for (const std::size_t length : {5, 8, 13, 16, 24, 32}) {
+    // Lengths of a whole chunk of each kernel (8, 32, 64) and of each short form: zero-padded
+    // (5, 13), one register of two overlapping halves (24), two overlapping registers (40).
+    for (const std::size_t length : {5, 8, 13, 16, 24, 32, 40, 64}) {
         for (int b = 0; b < 256; ++b) {
             for (std::size_t lane = 0; lane < length; ++lane) {
                 std::string text(length, 'x');

@@ -22,6 +22,15 @@ struct ChunkBits {
     std::uint64_t label;   // is_label_byte, and '.'
 };
 
+// The classes of two pieces of one text side by side: `low` for the bytes from 0, `high` for
+// the bytes from `offset` on. Where the pieces overlap, both hold the same bits.
+constexpr ChunkBits join_chunks(const ChunkBits& low, const ChunkBits& high,
+                                std::size_t offset) noexcept {
+    return {low.at | (high.at << offset),         low.dot | (high.dot << offset),
+            low.hyphen | (high.hyphen << offset), low.high | (high.high << offset),
+            low.local | (high.local << offset),   low.label | (high.label << offset)};
+}
+
 // The same masks for a whole text of up to 256 bytes, bit i of word i / 64 for byte i.
 struct TextClasses {
     static constexpr std::size_t kMaxSize = 256;

@@ -9,14 +9,18 @@
 // else. Every other byte must be in its part's character set, of which '.' is a member and
 // '@' is not, so a second '@' breaks the rule where it stands. Any byte that breaks its rule
 // makes the text invalid, exactly as the machine stops at it.
-inline bool kernel_ultra_check(std::string_view text) noexcept {
-    const std::size_t n = text.size();
-    if (n < kMinAddressSize || n > kMaxAddressSize) return false;
-    std::size_t at = n;  // the first '@'; n until it is found
+struct UltraCheck {
+    static constexpr bool kSets = true;
+    std::string_view text;
+    std::size_t at;  // the first '@'; text.size() until it is found
     std::uint64_t broken = 0;
     bool domain_dot = false;
     std::uint64_t carried_dot = 0;  // the last byte of the chunk before was a '.'
-    each_chunk<true>(text, [&](std::size_t start, const ChunkBits& c, std::uint64_t fresh) {
+
+    explicit UltraCheck(std::string_view checked) noexcept : text(checked), at(checked.size()) {}
+
+    bool visit(std::size_t start, const ChunkBits& c, std::uint64_t fresh) noexcept {
+        const std::size_t n = text.size();
         // In an overlapping chunk the byte before its first fresh byte lies inside it, so
         // the carry matters only where the chunk does not overlap, at bit 0.
         const std::uint64_t after_dot = (c.dot << 1) | carried_dot;
@@ -43,8 +47,17 @@ inline bool kernel_ultra_check(std::string_view text) noexcept {
         broken |= domain & ((open & (c.dot | c.at | c.hyphen)) | (~open & ~c.label));
         domain_dot |= (domain & c.dot) != 0;
         return broken == 0;
-    });
+    }
+
     // ".@" ends in LocalDot and a final '.' in LabelDot, both without a way on.
-    return broken == 0 && at < n && at != 0 && text[at - 1] != '.' && text[n - 1] != '.' &&
-           domain_dot;
+    bool result() const noexcept {
+        const std::size_t n = text.size();
+        return broken == 0 && at < n && at != 0 && text[at - 1] != '.' && text[n - 1] != '.' &&
+               domain_dot;
+    }
+};
+
+inline bool kernel_ultra_check(std::string_view text) noexcept {
+    if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
+    return run_chunks<UltraCheck>(text);
 }

@@ -127,38 +127,50 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
 
 }  // namespace
 
+// A chunk is two registers, 64 bytes: the checks then spend their mask work on twice the
+// bytes per step.
 struct Target {
     static constexpr std::string_view kName = "avx2";
-    static constexpr std::size_t kWidth = 32;
+    static constexpr std::size_t kWidth = 64;
 
     template <bool Sets>
-    static ChunkBits classify(const unsigned char* bytes) noexcept {
-        return classify_vector<Sets>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)));
+    [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
+        return join_chunks(classify_vector<Sets>(load(bytes)), classify_vector<Sets>(load(bytes + 32)),
+                           32);
     }
 
-    // 16 to 31 bytes: the first and the last 16, overlapping, side by side in one register.
-    // Fewer: zero-padded to 16 (a NUL byte belongs to no class).
+    // 32 to 63 bytes: the first and the last 32, overlapping. 16 to 31: the first and the
+    // last 16, side by side in one register. Fewer: zero-padded to 16 (a NUL byte belongs to
+    // no class).
     template <bool Sets>
-    static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+        if (n >= 32) {
+            return join_chunks(classify_vector<Sets>(load(bytes)),
+                               classify_vector<Sets>(load(bytes + n - 32)), n - 32);
+        }
         if (n >= 16) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-            const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16));
-            ChunkBits bits = classify_vector<Sets>(_mm256_set_m128i(last, first));
-            auto place = [n](std::uint64_t& mask) {
-                mask = (mask & 0xFFFF) | ((mask >> 16) << (n - 16));
-            };
-            place(bits.at);
-            place(bits.dot);
-            place(bits.high);
-            place(bits.hyphen);
-            place(bits.local);
-            place(bits.label);
-            return bits;
+            const ChunkBits both = classify_vector<Sets>(_mm256_set_m128i(load16(bytes + n - 16), load16(bytes)));
+            return join_chunks(low_halves(both), high_halves(both), n - 16);
         }
         const Padded16 padded = load_padded16(bytes, n);
         const __m128i half = _mm_set_epi64x(static_cast<long long>(padded.high),
                                             static_cast<long long>(padded.low));
         return classify_vector<Sets>(_mm256_zextsi128_si256(half));
+    }
+
+private:
+    static __m256i load(const unsigned char* bytes) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+    static __m128i load16(const unsigned char* bytes) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+    static ChunkBits low_halves(const ChunkBits& b) noexcept {
+        constexpr std::uint64_t k = 0xFFFF;
+        return {b.at & k, b.dot & k, b.hyphen & k, b.high & k, b.local & k, b.label & k};
+    }
+    static ChunkBits high_halves(const ChunkBits& b) noexcept {
+        return {b.at >> 16, b.dot >> 16, b.hyphen >> 16, b.high >> 16, b.local >> 16, b.label >> 16};
     }
 };
 

@@ -2,12 +2,12 @@
 // own namespace (quillet::kernels::<name>), after it has defined `struct Target`:
 //
 //   static constexpr std::string_view kName;   // the kernel's name
-//   static constexpr std::size_t kWidth;       // bytes per chunk, 8 to 32
+//   static constexpr std::size_t kWidth;       // bytes per chunk, 8 to 64
 //   template <bool Sets> static ChunkBits classify(const unsigned char* bytes) noexcept;
 //       // the classes of kWidth bytes; without Sets only at, dot and high are filled
 //   template <bool Sets>
 //   static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept;
-//       // the same for n < kWidth bytes
+//       // the same for 0 < n < kWidth bytes
 //
 // It then holds `kernel`, the table of the operations. The file has no include guard on
 // purpose: each kernel source compiles its own copy with its own instructions, and the
@@ -16,37 +16,57 @@
 // Needs, included before: <bit>, <cstddef>, <cstdint>, <optional>, <string_view>,
 // "rules/limits.h", "simd/byte_classes.h", "simd/kernel.h", "simd/scan.h".
 
-// Every chunk of the text in order, as (start, classes, fresh): a chunk is kWidth bytes from
-// `start` (fewer for a text shorter than that), the last one ends at the end of the text and
-// may overlap the one before, and `fresh` marks the bits of the chunk's bytes that no earlier
-// chunk covered. Bits outside `fresh` may be anything. Stops early when `visit` returns
-// false. Every load stays inside the text.
-template <bool Sets, class Visit>
-inline void each_chunk(std::string_view text, Visit&& visit) noexcept {
+// A check is a class built from the text, with
+//   static constexpr bool kSets;   // whether it needs the character sets
+//   bool visit(std::size_t start, const ChunkBits& classes, std::uint64_t fresh);
+//   result() const;
+// run_chunks hands it every chunk of the text in order: a chunk is kWidth bytes from `start`
+// (fewer for a text shorter than that), the last one ends at the end of the text and may
+// overlap the one before, and `fresh` marks the bits of the chunk's bytes that no earlier
+// chunk covered (bits outside `fresh` may be anything). `visit` returns false to stop early.
+// Every load stays inside the text.
+//
+// Most addresses are shorter than a chunk. That case is inlined into each operation, with the
+// check's state in registers; the loop over whole chunks is a call of its own.
+template <class Check>
+[[gnu::noinline]] auto run_whole_chunks(std::string_view text) noexcept {
     constexpr std::size_t kWidth = Target::kWidth;
-    constexpr std::uint64_t kWhole = kWidth == 64 ? ~0ULL : (1ULL << kWidth) - 1;
+    constexpr std::uint64_t kWhole = ~0ULL >> (64 - kWidth);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    if (n < kWidth) {
-        if (n > 0) visit(std::size_t{0}, Target::template classify_short<Sets>(bytes, n), (1ULL << n) - 1);
-        return;
-    }
+    Check check(text);
     for (std::size_t offset = 0; offset < n; offset += kWidth) {
         const std::size_t start = offset + kWidth <= n ? offset : n - kWidth;
         const std::uint64_t fresh = kWhole & (~0ULL << (offset - start));
-        if (!visit(start, Target::template classify<Sets>(bytes + start), fresh)) return;
+        if (!check.visit(start, Target::template classify<Check::kSets>(bytes + start), fresh)) {
+            break;
+        }
     }
+    return check.result();
 }
 
-inline TextClasses kernel_classify_text(std::string_view text) noexcept {
+template <class Check>
+[[gnu::always_inline]] inline auto run_chunks(std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n >= Target::kWidth) return run_whole_chunks<Check>(text);
+    Check check(text);
+    if (n > 0) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        check.visit(0, Target::template classify_short<Check::kSets>(bytes, n), (1ULL << n) - 1);
+    }
+    return check.result();
+}
+
+// Gathers the classes of every byte of a text into whole-text masks, for the tests.
+struct ClassifyText {
+    static constexpr bool kSets = true;
     TextClasses classes;
-    if (text.size() > TextClasses::kMaxSize) text = text.substr(0, TextClasses::kMaxSize);
-    each_chunk<true>(text, [&](std::size_t start, const ChunkBits& bits, std::uint64_t fresh) {
+
+    explicit ClassifyText(std::string_view) noexcept {}
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         auto put = [&](TextClasses::Mask& mask, std::uint64_t chunk) {
             for (std::size_t k = 0; k < Target::kWidth; ++k) {
-                if (((fresh & chunk) >> k) & 1) {
-                    mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
-                }
+                if (((fresh & chunk) >> k) & 1) mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
             }
         };
         put(classes.at, bits.at);
@@ -56,23 +76,33 @@ inline TextClasses kernel_classify_text(std::string_view text) noexcept {
         put(classes.local, bits.local);
         put(classes.label, bits.label);
         return true;
-    });
-    return classes;
+    }
+    TextClasses result() const noexcept { return classes; }
+};
+
+inline TextClasses kernel_classify_text(std::string_view text) noexcept {
+    return run_chunks<ClassifyText>(text.substr(0, TextClasses::kMaxSize));
 }
 
 // ---- The scans ----
+
+struct AnyHighByte {
+    static constexpr bool kSets = false;
+    bool found = false;
+
+    explicit AnyHighByte(std::string_view) noexcept {}
+    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        found = (bits.high & fresh) != 0;
+        return !found;
+    }
+    bool result() const noexcept { return found; }
+};
 
 inline bool kernel_ascii_prescan(std::string_view text) noexcept {
     // Whole words: no byte of 0x80 or above. The tail, short enough for a byte loop, holds
     // its bytes to 0x20..0x7F: only whole words are spared the lower bound.
     const std::size_t end = text.size() - text.size() % 8;
-    bool high = false;
-    each_chunk<false>(text.substr(0, end),
-                      [&](std::size_t, const ChunkBits& bits, std::uint64_t fresh) {
-                          high = (bits.high & fresh) != 0;
-                          return !high;
-                      });
-    if (high) return false;
+    if (run_chunks<AnyHighByte>(text.substr(0, end))) return false;
     for (std::size_t k = end; k < text.size(); ++k) {
         const auto b = static_cast<unsigned char>(text[k]);
         if (b < 0x20 || b >= 0x80) return false;
@@ -80,24 +110,38 @@ inline bool kernel_ascii_prescan(std::string_view text) noexcept {
     return true;
 }
 
-inline std::size_t kernel_count_at_signs(std::string_view text) noexcept {
+struct CountAtSigns {
+    static constexpr bool kSets = false;
     std::size_t count = 0;
-    each_chunk<false>(text, [&](std::size_t, const ChunkBits& bits, std::uint64_t fresh) {
+
+    explicit CountAtSigns(std::string_view) noexcept {}
+    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         count += static_cast<std::size_t>(std::popcount(bits.at & fresh));
         return true;
-    });
-    return count;
+    }
+    std::size_t result() const noexcept { return count; }
+};
+
+inline std::size_t kernel_count_at_signs(std::string_view text) noexcept {
+    return run_chunks<CountAtSigns>(text);
 }
 
-inline std::optional<std::size_t> kernel_find_at_sign(std::string_view text) noexcept {
+struct FindAtSign {
+    static constexpr bool kSets = false;
     std::optional<std::size_t> found;
-    each_chunk<false>(text, [&](std::size_t start, const ChunkBits& bits, std::uint64_t fresh) {
+
+    explicit FindAtSign(std::string_view) noexcept {}
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         if ((bits.at & fresh) != 0) {
             found = start + static_cast<std::size_t>(std::countr_zero(bits.at & fresh));
         }
         return !found;
-    });
-    return found;
+    }
+    std::optional<std::size_t> result() const noexcept { return found; }
+};
+
+inline std::optional<std::size_t> kernel_find_at_sign(std::string_view text) noexcept {
+    return run_chunks<FindAtSign>(text);
 }
 
 // The rule of the long plain-ASCII verdict in one pass: exactly one '@', neither first nor
@@ -106,12 +150,16 @@ inline std::optional<std::size_t> kernel_find_at_sign(std::string_view text) noe
 enum class AtRule { kHolds, kBroken, kHighByte };
 
 template <bool StopAtHigh>
-inline AtRule at_rule(std::string_view text) noexcept {
-    const std::size_t n = text.size();
-    std::size_t at = n;  // n: no '@' yet
+struct CheckAtRule {
+    static constexpr bool kSets = false;
+    std::size_t n;
+    std::size_t at;  // the '@'; n until it is found
     bool dot_after_at = false;
     AtRule outcome = AtRule::kHolds;
-    each_chunk<false>(text, [&](std::size_t start, const ChunkBits& bits, std::uint64_t fresh) {
+
+    explicit CheckAtRule(std::string_view text) noexcept : n(text.size()), at(text.size()) {}
+
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         if (StopAtHigh && (bits.high & fresh) != 0) {
             outcome = AtRule::kHighByte;
             return false;
@@ -129,9 +177,18 @@ inline AtRule at_rule(std::string_view text) noexcept {
         }
         dot_after_at |= at != n && dots != 0;
         return true;
-    });
-    if (outcome != AtRule::kHolds) return outcome;
-    return at != n && at != 0 && at != n - 1 && dot_after_at ? AtRule::kHolds : AtRule::kBroken;
+    }
+
+    AtRule result() const noexcept {
+        if (outcome != AtRule::kHolds) return outcome;
+        return at != n && at != 0 && at != n - 1 && dot_after_at ? AtRule::kHolds
+                                                                 : AtRule::kBroken;
+    }
+};
+
+template <bool StopAtHigh>
+inline AtRule at_rule(std::string_view text) noexcept {
+    return run_chunks<CheckAtRule<StopAtHigh>>(text);
 }
 
 inline bool kernel_long_ascii_check(std::string_view text) noexcept {

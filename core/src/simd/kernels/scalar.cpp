@@ -59,14 +59,14 @@ struct Target {
     }
 
     template <bool Sets>
-    static ChunkBits classify(const unsigned char* bytes) noexcept {
+    [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
         return classify_word<Sets>(load_le(bytes, kWidth), bytes, kWidth);
     }
 
     // The zero padding is no '@', '.', '-' or high byte, and the sets are read for the n
     // bytes only, so every bit from n upward stays zero.
     template <bool Sets>
-    static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
         return classify_word<Sets>(load_padded16(bytes, n).low, bytes, n);
     }
 };

@@ -64,41 +64,54 @@ inline std::uint64_t local_bits(__m128i v) noexcept {
     return bits_of(_mm_andnot_si128(specials, in_range(v, 0x21, 0x7E)));
 }
 
+template <bool Sets>
+inline ChunkBits classify_vector(__m128i v) noexcept {
+    ChunkBits bits{};
+    bits.at = bits_of(equal(v, '@'));
+    bits.dot = bits_of(equal(v, '.'));
+    bits.high = bits_of(v);
+    if constexpr (!Sets) return bits;
+    bits.hyphen = bits_of(equal(v, '-'));
+    // folds_to_letter: letters of either case land on a..z with the 0x20 bit.
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i alnum = _mm_or_si128(letter, in_range(v, '0', '9'));
+    bits.label = bits_of(alnum) | bits.dot | bits.hyphen;
+    // Letters, digits, '.' and '-' all belong to the local set; the symbols need the exact
+    // test, which most addresses never reach.
+    bits.local = (bits.label | bits.at) == 0xFFFF ? bits.label : local_bits(v);
+    return bits;
+}
+
 }  // namespace
 
+// A chunk is two registers, 32 bytes: the checks then spend their mask work on twice the
+// bytes per step.
 struct Target {
     static constexpr std::string_view kName = "sse2";
-    static constexpr std::size_t kWidth = 16;
+    static constexpr std::size_t kWidth = 32;
 
     template <bool Sets>
-    static ChunkBits classify_vector(__m128i v) noexcept {
-        ChunkBits bits{};
-        bits.at = bits_of(equal(v, '@'));
-        bits.dot = bits_of(equal(v, '.'));
-        bits.high = bits_of(v);
-        if constexpr (!Sets) return bits;
-        bits.hyphen = bits_of(equal(v, '-'));
-        // folds_to_letter: letters of either case land on a..z with the 0x20 bit.
-        const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
-        const __m128i alnum = _mm_or_si128(letter, in_range(v, '0', '9'));
-        bits.label = bits_of(alnum) | bits.dot | bits.hyphen;
-        // Letters, digits, '.' and '-' all belong to the local set; the symbols need the
-        // exact test, which most addresses never reach.
-        bits.local = (bits.label | bits.at) == 0xFFFF ? bits.label : local_bits(v);
-        return bits;
+    [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
+        return join_chunks(classify_vector<Sets>(load(bytes)),
+                           classify_vector<Sets>(load(bytes + 16)), 16);
     }
 
+    // 16 to 31 bytes: the first and the last 16, overlapping. Fewer: zero-padded to 16 (a
+    // NUL byte belongs to no class).
     template <bool Sets>
-    static ChunkBits classify(const unsigned char* bytes) noexcept {
-        return classify_vector<Sets>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-    }
-
-    // A NUL byte belongs to no class, so the zero padding sets no bit.
-    template <bool Sets>
-    static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+        if (n >= 16) {
+            return join_chunks(classify_vector<Sets>(load(bytes)),
+                               classify_vector<Sets>(load(bytes + n - 16)), n - 16);
+        }
         const Padded16 padded = load_padded16(bytes, n);
         return classify_vector<Sets>(_mm_set_epi64x(static_cast<long long>(padded.high),
                                                     static_cast<long long>(padded.low)));
+    }
+
+private:
+    static __m128i load(const unsigned char* bytes) noexcept {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     }
 };
 
