@@ -139,38 +139,42 @@ struct Target {
                            32);
     }
 
-    // 32 to 63 bytes: the first and the last 32, overlapping. 16 to 31: the first and the
-    // last 16, side by side in one register. Fewer: zero-padded to 16 (a NUL byte belongs to
-    // no class).
+    // Fewer than 64 bytes, zero-padded: a NUL byte belongs to no class.
     template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
-        if (n >= 32) {
-            return join_chunks(classify_vector<Sets>(load(bytes)),
-                               classify_vector<Sets>(load(bytes + n - 32)), n - 32);
-        }
-        if (n >= 16) {
-            const ChunkBits both = classify_vector<Sets>(_mm256_set_m128i(load16(bytes + n - 16), load16(bytes)));
-            return join_chunks(low_halves(both), high_halves(both), n - 16);
-        }
-        const Padded16 padded = load_padded16(bytes, n);
-        const __m128i half = _mm_set_epi64x(static_cast<long long>(padded.high),
-                                            static_cast<long long>(padded.low));
-        return classify_vector<Sets>(_mm256_zextsi128_si256(half));
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
+                                                           std::size_t n) noexcept {
+        if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
+        return join_chunks(classify_vector<Sets>(load(bytes)),
+                           classify_vector<Sets>(load_padded32(bytes + 32, n - 32)), 32);
     }
 
 private:
     static __m256i load(const unsigned char* bytes) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     }
-    static __m128i load16(const unsigned char* bytes) noexcept {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+
+    // The first n < 32 bytes, zero above them, without reading past them. From 16 bytes on,
+    // the rest is the last 16 bytes moved down by a shuffle that drops what the first 16
+    // already hold.
+    static __m256i load_padded32(const unsigned char* bytes, std::size_t n) noexcept {
+        if (n < 16) return _mm256_zextsi128_si256(padded16(bytes, n));
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16));
+        const __m128i down = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kShiftDown.data() + (32 - n)));
+        return _mm256_set_m128i(_mm_shuffle_epi8(last, down), first);
     }
-    static ChunkBits low_halves(const ChunkBits& b) noexcept {
-        constexpr std::uint64_t k = 0xFFFF;
-        return {b.at & k, b.dot & k, b.hyphen & k, b.high & k, b.local & k, b.label & k};
-    }
-    static ChunkBits high_halves(const ChunkBits& b) noexcept {
-        return {b.at >> 16, b.dot >> 16, b.hyphen >> 16, b.high >> 16, b.local >> 16, b.label >> 16};
+
+    // Loaded from offset s, a shuffle that moves bytes down by s and zeroes the rest (an
+    // index with the top bit set gives zero).
+    static constexpr std::array<std::uint8_t, 32> kShiftDown = {
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+    static __m128i padded16(const unsigned char* bytes, std::size_t n) noexcept {
+        const Padded16 padded = load_padded16(bytes, n);
+        return _mm_set_epi64x(static_cast<long long>(padded.high),
+                              static_cast<long long>(padded.low));
     }
 };
 

@@ -187,7 +187,7 @@ struct CheckAtRule {
 };
 
 template <bool StopAtHigh>
-inline AtRule at_rule(std::string_view text) noexcept {
+[[gnu::always_inline]] inline AtRule at_rule(std::string_view text) noexcept {
     return run_chunks<CheckAtRule<StopAtHigh>>(text);
 }
 

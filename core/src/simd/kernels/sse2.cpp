@@ -96,22 +96,26 @@ struct Target {
                            classify_vector<Sets>(load(bytes + 16)), 16);
     }
 
-    // 16 to 31 bytes: the first and the last 16, overlapping. Fewer: zero-padded to 16 (a
-    // NUL byte belongs to no class).
+    // 16 to 31 bytes: the first and the last 16, overlapping. Fewer: zero-padded (a NUL
+    // byte belongs to no class).
     template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
-        if (n >= 16) {
-            return join_chunks(classify_vector<Sets>(load(bytes)),
-                               classify_vector<Sets>(load(bytes + n - 16)), n - 16);
-        }
-        const Padded16 padded = load_padded16(bytes, n);
-        return classify_vector<Sets>(_mm_set_epi64x(static_cast<long long>(padded.high),
-                                                    static_cast<long long>(padded.low)));
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
+                                                           std::size_t n) noexcept {
+        if (n < 16) return classify_vector<Sets>(padded16(bytes, n));
+        return join_chunks(classify_vector<Sets>(load(bytes)),
+                           classify_vector<Sets>(load(bytes + n - 16)), n - 16);
     }
 
 private:
     static __m128i load(const unsigned char* bytes) noexcept {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+
+    // The first n < 16 bytes, zero above them, without reading past them.
+    static __m128i padded16(const unsigned char* bytes, std::size_t n) noexcept {
+        const Padded16 padded = load_padded16(bytes, n);
+        return _mm_set_epi64x(static_cast<long long>(padded.high),
+                              static_cast<long long>(padded.low));
     }
 };
 
