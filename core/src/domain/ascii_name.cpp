@@ -110,6 +110,21 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
                           (name_flags & kUpper) != 0};
 }
 
+std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
+    while (true) {
+        const std::size_t dot = ascii.find('.');
+        const std::string_view label = ascii.substr(0, dot);
+        if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
+        if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
+        if (label.front() == '-' || label.back() == '-') return ValidationErrorKind::InvalidDomain;
+        for (char c : label) {
+            if (!is_label_byte(c)) return ValidationErrorKind::InvalidCharacter;
+        }
+        if (dot == std::string_view::npos) return std::nullopt;
+        ascii.remove_prefix(dot + 1);
+    }
+}
+
 bool is_dotted_number(std::string_view name) noexcept {
     for (const char c : name) {
         if (c != '.' && !is_digit(c)) return false;

@@ -8,7 +8,6 @@
 #include "domain/domain_form.h"
 #include "domain/idna.h"
 #include "domain/ip_literal.h"
-#include "rules/character_sets.h"
 #include "rules/limits.h"
 
 namespace quillet {
@@ -26,23 +25,6 @@ bool is_valid_literal(std::string_view domain) noexcept {
     // The tag is matched in exactly this case; "ipv6:" falls through to IPv4 and fails there.
     return content.starts_with(kIpv6Tag) ? is_ipv6_address(content.substr(kIpv6Tag.size()))
                                          : is_ipv4_address(content);
-}
-
-// The label rules, applied to the labels of the ASCII form in order; the first label that
-// breaks any rule decides.
-std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
-    while (true) {
-        const std::size_t dot = ascii.find('.');
-        const std::string_view label = ascii.substr(0, dot);
-        if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
-        if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
-        if (label.front() == '-' || label.back() == '-') return ValidationErrorKind::InvalidDomain;
-        for (char c : label) {
-            if (!is_label_byte(c)) return ValidationErrorKind::InvalidCharacter;
-        }
-        if (dot == std::string_view::npos) return std::nullopt;
-        ascii.remove_prefix(dot + 1);
-    }
 }
 
 // The rules after the conversion, on its ASCII output.

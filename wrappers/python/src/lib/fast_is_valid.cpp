@@ -39,20 +39,6 @@ bool local_part_passes(std::string_view local, bool allow_smtputf8) {
     return true;
 }
 
-bool ascii_labels_pass(std::string_view domain) {
-    while (true) {
-        const std::size_t dot = domain.find('.');
-        const std::string_view label = domain.substr(0, dot);
-        if (label.empty() || label.size() > kMaxLabelSize) return false;
-        if (label.front() == '-' || label.back() == '-') return false;
-        for (const char c : label) {
-            if (!is_label_byte(c)) return false;
-        }
-        if (dot == std::string_view::npos) return true;
-        domain.remove_prefix(dot + 1);
-    }
-}
-
 }  // namespace
 
 // Up to 254 bytes the long plain-ASCII verdict is the one fast_check would give: a text
@@ -81,7 +67,7 @@ bool unicode_check(std::string_view text, bool allow_smtputf8) {
     if (!contains_dot(domain)) return false;
     if (is_dotted_number(domain)) return false;
 
-    if (is_all_ascii(domain)) return ascii_labels_pass(domain);
+    if (is_all_ascii(domain)) return !check_labels(domain);
     // Only a non-ASCII domain needs IDNA; its ASCII form is of no use to a yes-or-no answer.
     return std::holds_alternative<std::string>(validate_domain(domain));
 }
