@@ -181,14 +181,19 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
     if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
     const DomainForm& form = std::get<DomainForm>(resolved);
 
-    // The record is built inside the returned object and written in place, never moved.
-    const std::size_t ascii_size = form.size(domain);
-    Outcome<ValidatedAddress> result(std::in_place_type<ValidatedAddress>);
-    char* const buffer = std::get<ValidatedAddress>(result).make_room(
-        {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
-        scan.non_ascii);
-    write_record_texts(buffer, trimmed, local, normalized_local, domain, form, scan.non_ascii);
-    return result;
+    // The record is built inside the returned object and written in place, never moved: the
+    // lambda's one return of its one named result is elided, where the early returns above
+    // would make the compiler move a named result out.
+    return [&] {
+        const std::size_t ascii_size = form.size(domain);
+        Outcome<ValidatedAddress> result(std::in_place_type<ValidatedAddress>);
+        char* const buffer = std::get<ValidatedAddress>(result).make_room(
+            {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
+            scan.non_ascii);
+        write_record_texts(buffer, trimmed, local, normalized_local, domain, form,
+                           scan.non_ascii);
+        return result;
+    }();
 }
 
 }  // namespace quillet

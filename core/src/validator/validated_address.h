@@ -21,7 +21,9 @@ public:
     // about 60 bytes with its normalized form and ASCII domain.
     static constexpr std::size_t kInlineCapacity = 144;
 
-    ValidatedAddress() noexcept = default;
+    // An empty record. Not defaulted: value-initialisation (a record made in place in an
+    // Outcome) would then zero the whole inline buffer, which nothing reads before writing.
+    ValidatedAddress() noexcept {}  // NOLINT(modernize-use-equals-default)
 
     // Builds the record from its parts; `local_part` "@" `domain` is the trimmed address.
     ValidatedAddress(std::string_view local_part, std::string_view domain,
