@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     quillet::testing_support::kernel_and_row_name<Case>);
 
 class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
+class FastTiers : public quillet::testing_support::EachKernel {};
 class FastCheckProperty : public quillet::testing_support::EachKernel {};
 
 TEST_P(FastCheckGuardPage, NoReadPastTheEnd) {
@@ -119,6 +120,34 @@ TEST_P(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
     }
 }
 
+TEST_P(FastTiers, AgreeWithTheLongVerdictThenTheStructuralPass) {
+    // One call gives tier 1's verdict or tier 2's; the lengths straddle a chunk of each
+    // kernel, the 254-byte limit of tier 2 and whole-word tails of every size, and the
+    // fillers put control bytes and high bytes in the tail as well as inside whole words.
+    std::mt19937 random(13);
+    const std::string_view fillers[] = {"abc.-"sv, "ab\x01\x1f\x7f"sv, "ab\xc3\xa9"sv};
+    const std::size_t lengths[] = {31, 32, 63, 64, 65, 127, 128, 129, 253, 254, 255, 256, 257,
+                                   259, 263, 300, 512, 1000};
+    for (int round = 0; round < 40000; ++round) {
+        std::string text(lengths[random() % std::size(lengths)], 'a');
+        const std::string_view filler = fillers[round % 3];
+        for (char& c : text) {
+            if (random() % 8 == 0) c = filler[random() % filler.size()];
+        }
+        // Mostly one '@' with a '.' after it, so that the verdict often hinges on the tail.
+        const std::size_t at = random() % text.size();
+        text[at] = '@';
+        if (at + 1 < text.size() && random() % 4 != 0) {
+            text[at + 1 + random() % (text.size() - at - 1)] = '.';
+        }
+        if (random() % 8 == 0) text[random() % text.size()] = '@';
+        ASSERT_EQ(quillet::fast_tiers(text), quillet::reference::fast_tiers(text))
+            << text.size() << " bytes: " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastTiers, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckGuardPage, quillet::testing_support::kEveryKernel,
                          quillet::testing_support::kernel_name);
 INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckProperty, quillet::testing_support::kEveryKernel,

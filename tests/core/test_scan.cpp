@@ -2,6 +2,7 @@
 
 #include "each_kernel.h"
 #include "guard_page.h"
+#include "reference_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,48 +26,7 @@ using quillet::find_at_sign;
 using quillet::long_ascii_check;
 using namespace std::string_view_literals;
 
-// Plain byte-at-a-time forms of every scan: the word-at-a-time forms must agree with them on
-// every input.
-namespace reference {
-
-std::size_t whole_word_end(std::string_view t) { return t.size() - t.size() % 8; }
-
-bool ascii_prescan(std::string_view t) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const auto b = static_cast<unsigned char>(t[i]);
-        if (b >= 0x80) return false;
-        if (i >= whole_word_end(t) && b < 0x20) return false;
-    }
-    return true;
-}
-
-std::size_t count_at_signs(std::string_view t) {
-    std::size_t n = 0;
-    for (const char c : t) n += c == '@';
-    return n;
-}
-
-std::optional<std::size_t> find_at_sign(std::string_view t) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '@') return i;
-    }
-    return std::nullopt;
-}
-
-bool contains_dot(std::string_view t) {
-    for (const char c : t) {
-        if (c == '.') return true;
-    }
-    return false;
-}
-
-bool long_ascii_check(std::string_view t) {
-    if (count_at_signs(t) != 1) return false;
-    const std::size_t p = *find_at_sign(t);
-    return p != 0 && p != t.size() - 1 && contains_dot(t.substr(p + 1));
-}
-
-}  // namespace reference
+namespace reference = quillet::reference;
 
 void expect_same_as_reference(std::string_view t) {
     SCOPED_TRACE(testing::Message() << "length " << t.size());

@@ -137,6 +137,29 @@ TEST_P(UltraCheckProperty, EveryByteInEveryStateAgrees) {
     }
 }
 
+TEST_P(UltraCheckProperty, PairsAcrossEveryChunkBoundaryAgree) {
+    // A '.' followed by a byte the states after it treat specially, at every offset of long
+    // addresses: each chunk boundary of each kernel falls between the two bytes somewhere, so
+    // the state carried from one chunk to the next is tested in the local part and the domain.
+    const std::string base = std::string(60, 'a') + "@" + std::string(80, 'b') + ".cd";
+    for (std::size_t offset = 0; offset + 1 < base.size(); ++offset) {
+        for (const char next : {'.', '@', '-', ' ', 'x'}) {
+            std::string text = base;
+            text[offset] = '.';
+            text[offset + 1] = next;
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "'." << next << "' at " << offset;
+            // The same with the '@' right before the boundary pair.
+            text = base;
+            text[60] = 'a';
+            text[offset] = '@';
+            text[offset + 1] = next;
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "'@" << next << "' at " << offset;
+        }
+    }
+}
+
 TEST_P(UltraCheckGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
