@@ -19,26 +19,30 @@ struct UltraCheck {
 
     explicit UltraCheck(std::string_view checked) noexcept : text(checked), at(checked.size()) {}
 
-    bool visit(std::size_t start, const ChunkBits& c, std::uint64_t valid) noexcept {
+    bool visit(std::size_t start, const ChunkBits& c, std::uint64_t fresh) noexcept {
         const std::size_t n = text.size();
+        // In an overlapping chunk the byte before its first fresh byte lies inside it, so
+        // the carry matters only where the chunk does not overlap, at bit 0.
         const std::uint64_t after_dot = (c.dot << 1) | carried_dot;
         carried_dot = (c.dot >> (Target::kWidth - 1)) & 1;
         std::uint64_t open = after_dot | (start == 0 ? 1 : 0);
-        std::uint64_t local = valid;
+        std::uint64_t local = fresh;
         std::uint64_t domain = 0;
         if (at == n) {
-            if (const std::uint64_t ats = c.at & valid; ats != 0) {
+            if (const std::uint64_t ats = c.at & fresh; ats != 0) {
                 const auto bit = static_cast<std::size_t>(std::countr_zero(ats));
                 at = start + bit;
-                local = valid & ((1ULL << bit) - 1);
-                domain = valid & ~((2ULL << bit) - 1);
+                local = fresh & ((1ULL << bit) - 1);
+                domain = fresh & ~((2ULL << bit) - 1);
             }
         } else {
             local = 0;
-            domain = valid;
+            domain = fresh;
         }
         // The byte after the '@' opens the domain, in this chunk or at the start of the next.
-        if (at < n && at + 1 - start < Target::kWidth) open |= 1ULL << (at + 1 - start);
+        if (at < n && at + 1 >= start && at + 1 - start < Target::kWidth) {
+            open |= 1ULL << (at + 1 - start);
+        }
         broken |= local & ((open & (c.dot | c.at)) | (~open & ~c.local));
         broken |= domain & ((open & (c.dot | c.at | c.hyphen)) | (~open & ~c.label));
         domain_dot |= (domain & c.dot) != 0;

@@ -139,13 +139,14 @@ struct Target {
                            32);
     }
 
-    // Fewer than 64 bytes, zero-padded: a NUL byte belongs to no class.
+    // 32 to 63 bytes: the first and the last 32, overlapping. Fewer: zero-padded (a NUL byte
+    // belongs to no class).
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
                                                            std::size_t n) noexcept {
         if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
         return join_chunks(classify_vector<Sets>(load(bytes)),
-                           classify_vector<Sets>(load_padded32(bytes + 32, n - 32)), 32);
+                           classify_vector<Sets>(load(bytes + n - 32)), n - 32);
     }
 
 private:

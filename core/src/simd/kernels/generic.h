@@ -18,29 +18,30 @@
 
 // A check is a class built from the text, with
 //   static constexpr bool kSets;   // whether it needs the character sets
-//   bool visit(std::size_t start, const ChunkBits& classes, std::uint64_t valid);
+//   bool visit(std::size_t start, const ChunkBits& classes, std::uint64_t fresh);
 //   result() const;
-// run_chunks hands it every chunk of the text in order: a chunk is kWidth bytes from `start`,
-// the last one fewer when the text ends inside it, and `valid` marks the bits of the chunk's
-// bytes (bits above may be anything). `visit` returns false to stop early. Every load stays
-// inside the text.
+// run_chunks hands it every chunk of the text in order: a chunk is kWidth bytes from `start`
+// (fewer for a text shorter than that), the last one ends at the end of the text and may
+// overlap the one before, and `fresh` marks the bits of the chunk's bytes that no earlier
+// chunk covered (bits outside `fresh` may be anything). `visit` returns false to stop early.
+// Every load stays inside the text. An overlapping last chunk costs less than a short one:
+// the same loads for every length, no branch on what is left.
 //
 // Most addresses are shorter than a chunk. That case is inlined into each operation, with the
 // check's state in registers; the loop over whole chunks is a call of its own.
 template <class Check>
 [[gnu::noinline]] auto run_whole_chunks(std::string_view text) noexcept {
     constexpr std::size_t kWidth = Target::kWidth;
+    constexpr std::uint64_t kWhole = ~0ULL >> (64 - kWidth);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     Check check(text);
-    std::size_t start = 0;
-    for (; start + kWidth <= n; start += kWidth) {
-        const ChunkBits bits = Target::template classify<Check::kSets>(bytes + start);
-        if (!check.visit(start, bits, ~0ULL >> (64 - kWidth))) return check.result();
-    }
-    if (start < n) {
-        const ChunkBits bits = Target::template classify_short<Check::kSets>(bytes + start, n - start);
-        check.visit(start, bits, (1ULL << (n - start)) - 1);
+    for (std::size_t offset = 0; offset < n; offset += kWidth) {
+        const std::size_t start = offset + kWidth <= n ? offset : n - kWidth;
+        const std::uint64_t fresh = kWhole & (~0ULL << (offset - start));
+        if (!check.visit(start, Target::template classify<Check::kSets>(bytes + start), fresh)) {
+            break;
+        }
     }
     return check.result();
 }
@@ -63,10 +64,10 @@ struct ClassifyText {
     TextClasses classes;
 
     explicit ClassifyText(std::string_view) noexcept {}
-    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t valid) noexcept {
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         auto put = [&](TextClasses::Mask& mask, std::uint64_t chunk) {
             for (std::size_t k = 0; k < Target::kWidth; ++k) {
-                if (((valid & chunk) >> k) & 1) mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
+                if (((fresh & chunk) >> k) & 1) mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
             }
         };
         put(classes.at, bits.at);
@@ -91,8 +92,8 @@ struct AnyHighByte {
     bool found = false;
 
     explicit AnyHighByte(std::string_view) noexcept {}
-    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t valid) noexcept {
-        found = (bits.high & valid) != 0;
+    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        found = (bits.high & fresh) != 0;
         return !found;
     }
     bool result() const noexcept { return found; }
@@ -115,8 +116,8 @@ struct CountAtSigns {
     std::size_t count = 0;
 
     explicit CountAtSigns(std::string_view) noexcept {}
-    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t valid) noexcept {
-        count += static_cast<std::size_t>(std::popcount(bits.at & valid));
+    bool visit(std::size_t, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        count += static_cast<std::size_t>(std::popcount(bits.at & fresh));
         return true;
     }
     std::size_t result() const noexcept { return count; }
@@ -131,9 +132,9 @@ struct FindAtSign {
     std::optional<std::size_t> found;
 
     explicit FindAtSign(std::string_view) noexcept {}
-    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t valid) noexcept {
-        if ((bits.at & valid) != 0) {
-            found = start + static_cast<std::size_t>(std::countr_zero(bits.at & valid));
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        if ((bits.at & fresh) != 0) {
+            found = start + static_cast<std::size_t>(std::countr_zero(bits.at & fresh));
         }
         return !found;
     }
@@ -159,13 +160,13 @@ struct CheckAtRule {
 
     explicit CheckAtRule(std::string_view text) noexcept : n(text.size()), at(text.size()) {}
 
-    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t valid) noexcept {
-        if (StopAtHigh && (bits.high & valid) != 0) {
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        if (StopAtHigh && (bits.high & fresh) != 0) {
             outcome = AtRule::kHighByte;
             return false;
         }
-        const std::uint64_t ats = bits.at & valid;
-        std::uint64_t dots = bits.dot & valid;
+        const std::uint64_t ats = bits.at & fresh;
+        std::uint64_t dots = bits.dot & fresh;
         if (ats != 0) {
             if (at != n || (ats & (ats - 1)) != 0) {
                 outcome = AtRule::kBroken;
