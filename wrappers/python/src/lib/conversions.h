@@ -3,6 +3,8 @@
 
 #include <Python.h>
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace quillet::python {
@@ -15,10 +17,57 @@ inline constexpr const char* kSequenceTarget = "Sequence";
 // Sets TypeError "'{type}' object cannot be converted to '{target}'".
 void raise_type_mismatch(PyObject* object, const char* target);
 
-// The UTF-8 form of a str (or subclass), borrowed from the string object: no copy, valid
-// while the object lives, embedded NUL bytes included. A lone surrogate propagates the
-// interpreter's UnicodeEncodeError.
-bool convert_text(PyObject* object, std::string_view& text);
+// The characters of a str (or subclass) whose characters are all ASCII, where they lie.
+inline std::string_view ascii_characters(PyObject* str) noexcept {
+    return {static_cast<const char*>(PyUnicode_DATA(str)),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
+}
+
+// Room for the UTF-8 form of one str that is not plain ASCII: on the stack up to
+// kInlineSize bytes, on the heap beyond. One scratch serves many conversions in turn; each
+// one overwrites the text of the one before.
+class Utf8Scratch {
+public:
+    static constexpr std::size_t kInlineSize = 512;
+
+    Utf8Scratch() noexcept {}
+    Utf8Scratch(const Utf8Scratch&) = delete;
+    Utf8Scratch& operator=(const Utf8Scratch&) = delete;
+
+    // `size` writable bytes, valid until the next call.
+    char* room(std::size_t size);
+
+private:
+    std::unique_ptr<char[]> heap_;
+    std::size_t heap_size_ = 0;
+    char inline_[kInlineSize];
+};
+
+// What a str tells about its UTF-8 form without being encoded.
+struct TextShape {
+    bool ascii;             // every character below U+0080: the characters are the UTF-8 form
+    std::size_t utf8_size;  // bytes of the UTF-8 form
+};
+
+// Reads the shape of a str (or subclass) from its own characters. A lone surrogate has no
+// UTF-8 form: the interpreter's UnicodeEncodeError is set and false returned.
+bool measure_text(PyObject* str, TextShape& shape);
+
+// The UTF-8 form of a str measured by measure_text: plain ASCII is read in place, other text
+// is encoded into `scratch`. The view lives as long as the string, or until the scratch's
+// next use, whichever ends first.
+std::string_view utf8_form(PyObject* str, const TextShape& shape, Utf8Scratch& scratch);
+
+// measure_text for any object: anything but a str (or subclass) is the type-mismatch error.
+bool measure_text_object(PyObject* object, TextShape& shape);
+
+// The UTF-8 form of a str (or subclass), embedded NUL bytes included: measure_text_object,
+// then utf8_form. The interpreter's own UTF-8 form is never asked for, since it would stay
+// cached inside the caller's string for the rest of its life.
+//
+// (The scratch parameter is new; a caller that used to write convert_text(object, text)
+// declares one Utf8Scratch beside its view, one per loop rather than one per item.)
+bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text);
 
 // True, False, or a NumPy boolean scalar (recognised by its type's module and name, without
 // importing NumPy). Every other object is refused: no truth test is applied.
@@ -29,8 +78,10 @@ bool convert_flag(PyObject* object, bool& flag);
 // is left as it is.
 void prefix_conversion_error(const char* parameter);
 
-// The two conversions above with the prefix applied on failure.
-bool convert_text_argument(PyObject* object, const char* parameter, std::string_view& text);
+// The conversions above with the prefix "argument '{parameter}': " applied on failure.
+bool convert_text_argument(PyObject* object, const char* parameter, Utf8Scratch& scratch,
+                           std::string_view& text);
+bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape);
 bool convert_flag_argument(PyObject* object, const char* parameter, bool& flag);
 
 // An optional flag: `flag` keeps its default when the argument was not given (null).

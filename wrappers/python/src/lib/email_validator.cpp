@@ -31,11 +31,11 @@ constexpr ParameterTable kMethodTable{"validate_email", "EmailValidator", kMetho
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded([&]() -> PyObject* {
-        PyObject* given[4];
+        ArgumentSlots<kConstructorTable> given;
         if (!bind_tuple_dict(kConstructorTable, args, kwargs, given)) return nullptr;
-        bool flags[4] = {true, false, false, false};
-        for (int i = 0; i < 4; ++i) {
-            if (!convert_optional_flag_argument(given[i], kConstructorParameters[i], flags[i])) {
+        bool flags[kConstructorTable.size()] = {true, false, false, false};
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (!convert_optional_flag_argument(given[i], kConstructorTable.positional[i], flags[i])) {
                 return nullptr;
             }
         }
@@ -62,10 +62,13 @@ void deallocate(PyObject* self) {
 PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                 PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[1];
+        ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
+        Utf8Scratch scratch;
         std::string_view email;
-        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
+        if (!convert_text_argument(slots[0], kMethodTable.positional[0], scratch, email)) {
+            return nullptr;
+        }
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
         return to_python(validate_address(email, allow_smtputf8));
     });
@@ -73,7 +76,7 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
 
 PyMethodDef methods[] = {
     {"validate_email",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate_email_method)),
+     as_method_routine(validate_email_method),
      METH_FASTCALL | METH_KEYWORDS, "validate_email($self, email)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
