@@ -68,7 +68,7 @@ std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) no
 
 // Writes the UTF-8 form of code units that hold no lone surrogate: utf8_size bytes.
 template <class Unit>
-void encode_utf8(const Unit* units, std::size_t length, char* out) noexcept {
+void write_utf8(const Unit* units, std::size_t length, char* out) noexcept {
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint32_t c = units[i];
         if (c < 0x80) {
@@ -145,26 +145,25 @@ bool measure_text(PyObject* str, TextShape& shape) {
     return true;
 }
 
-std::string_view utf8_form(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
-    if (shape.ascii) return ascii_characters(str);
+std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
     char* out = scratch.room(shape.utf8_size);
     const void* data = PyUnicode_DATA(str);
     const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
     switch (PyUnicode_KIND(str)) {
         case PyUnicode_1BYTE_KIND:
-            encode_utf8(static_cast<const Py_UCS1*>(data), length, out);
+            write_utf8(static_cast<const Py_UCS1*>(data), length, out);
             break;
         case PyUnicode_2BYTE_KIND:
-            encode_utf8(static_cast<const Py_UCS2*>(data), length, out);
+            write_utf8(static_cast<const Py_UCS2*>(data), length, out);
             break;
         default:
-            encode_utf8(static_cast<const Py_UCS4*>(data), length, out);
+            write_utf8(static_cast<const Py_UCS4*>(data), length, out);
             break;
     }
     return std::string_view(out, shape.utf8_size);
 }
 
-bool measure_text_object(PyObject* object, TextShape& shape) {
+bool measure_other_text(PyObject* object, TextShape& shape) {
     if (!PyUnicode_Check(object)) {
         raise_type_mismatch(object, kTextTarget);
         return false;
@@ -179,11 +178,7 @@ bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text
     return true;
 }
 
-bool convert_flag(PyObject* object, bool& flag) {
-    if (object == Py_True || object == Py_False) {
-        flag = object == Py_True;
-        return true;
-    }
+bool convert_other_flag(PyObject* object, bool& flag) {
     if (is_numpy_bool_type(Py_TYPE(object))) return convert_numpy_bool(object, flag);
     raise_type_mismatch(object, kFlagTarget);
     return false;
@@ -209,18 +204,6 @@ void prefix_conversion_error(const char* parameter) {
 bool convert_text_argument(PyObject* object, const char* parameter, Utf8Scratch& scratch,
                            std::string_view& text) {
     if (convert_text(object, scratch, text)) return true;
-    prefix_conversion_error(parameter);
-    return false;
-}
-
-bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape) {
-    if (measure_text_object(object, shape)) return true;
-    prefix_conversion_error(parameter);
-    return false;
-}
-
-bool convert_flag_argument(PyObject* object, const char* parameter, bool& flag) {
-    if (convert_flag(object, flag)) return true;
     prefix_conversion_error(parameter);
     return false;
 }

@@ -53,13 +53,26 @@ struct TextShape {
 // UTF-8 form: the interpreter's UnicodeEncodeError is set and false returned.
 bool measure_text(PyObject* str, TextShape& shape);
 
-// The UTF-8 form of a str measured by measure_text: plain ASCII is read in place, other text
-// is encoded into `scratch`. The view lives as long as the string, or until the scratch's
-// next use, whichever ends first.
-std::string_view utf8_form(PyObject* str, const TextShape& shape, Utf8Scratch& scratch);
+// Encodes a str measured by measure_text as not plain ASCII into `scratch`.
+std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch);
+
+// The UTF-8 form of a measured str: plain ASCII is read in place, other text is encoded into
+// `scratch`. The view lives as long as the string, or until the scratch's next use,
+// whichever ends first.
+inline std::string_view utf8_form(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
+    return shape.ascii ? ascii_characters(str) : encode_utf8(str, shape, scratch);
+}
 
 // measure_text for any object: anything but a str (or subclass) is the type-mismatch error.
-bool measure_text_object(PyObject* object, TextShape& shape);
+// Plain ASCII, the shape of every typical address, is measured inline.
+bool measure_other_text(PyObject* object, TextShape& shape);
+inline bool measure_text_object(PyObject* object, TextShape& shape) {
+    if (PyUnicode_Check(object) && PyUnicode_IS_ASCII(object)) {
+        shape = {true, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+        return true;
+    }
+    return measure_other_text(object, shape);
+}
 
 // The UTF-8 form of a str (or subclass), embedded NUL bytes included: measure_text_object,
 // then utf8_form. The interpreter's own UTF-8 form is never asked for, since it would stay
@@ -71,7 +84,14 @@ bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text
 
 // True, False, or a NumPy boolean scalar (recognised by its type's module and name, without
 // importing NumPy). Every other object is refused: no truth test is applied.
-bool convert_flag(PyObject* object, bool& flag);
+bool convert_other_flag(PyObject* object, bool& flag);
+inline bool convert_flag(PyObject* object, bool& flag) {
+    if (object == Py_True || object == Py_False) {
+        flag = object == Py_True;
+        return true;
+    }
+    return convert_other_flag(object, flag);
+}
 
 // After a failed conversion of `parameter`: an exact TypeError becomes a new TypeError
 // "argument '{parameter}': {message}" that keeps the old one's __cause__; any other error
@@ -81,8 +101,16 @@ void prefix_conversion_error(const char* parameter);
 // The conversions above with the prefix "argument '{parameter}': " applied on failure.
 bool convert_text_argument(PyObject* object, const char* parameter, Utf8Scratch& scratch,
                            std::string_view& text);
-bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape);
-bool convert_flag_argument(PyObject* object, const char* parameter, bool& flag);
+inline bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape) {
+    if (measure_text_object(object, shape)) return true;
+    prefix_conversion_error(parameter);
+    return false;
+}
+inline bool convert_flag_argument(PyObject* object, const char* parameter, bool& flag) {
+    if (convert_flag(object, flag)) return true;
+    prefix_conversion_error(parameter);
+    return false;
+}
 
 // An optional flag: `flag` keeps its default when the argument was not given (null).
 inline bool convert_optional_flag_argument(PyObject* object, const char* parameter, bool& flag) {

@@ -93,6 +93,8 @@ PyType_Slot slots[] = {
     {0, nullptr},
 };
 
+PyObject* type_object = nullptr;
+
 PyType_Spec spec = {
     "builtins.EmailValidator",
     static_cast<int>(sizeof(EmailValidatorObject)),
@@ -104,9 +106,10 @@ PyType_Spec spec = {
 }  // namespace
 
 PyObject* email_validator_type() {
-    static PyObject* type = nullptr;
-    if (type == nullptr) type = PyType_FromSpec(&spec);
-    return type;
+    if (type_object == nullptr) type_object = PyType_FromSpec(&spec);
+    return type_object;
 }
+
+void release_email_validator_type() { Py_CLEAR(type_object); }
 
 }  // namespace quillet::python
