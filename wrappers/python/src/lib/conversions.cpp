@@ -1,5 +1,6 @@
 #include "lib/conversions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -52,17 +53,24 @@ bool convert_numpy_bool(PyObject* object, bool& flag) {
 }
 
 // Bytes of the UTF-8 form of `length` code units; `surrogate` is set when one of them is a
-// lone surrogate (U+D800 to U+DFFF), which has no UTF-8 form.
+// lone surrogate (U+D800 to U+DFFF), which has no UTF-8 form. Counted in 32-bit blocks, so
+// the loop runs as wide vector operations over very long strings.
 template <class Unit>
 std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) noexcept {
+    constexpr std::size_t kBlock = std::size_t{1} << 16;  // at most 3 extra bytes per unit
     std::size_t size = length;
-    bool seen_surrogate = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t c = units[i];
-        size += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
-        seen_surrogate |= c - 0xD800 < 0x800;
+    std::uint32_t seen_surrogate = 0;
+    for (std::size_t start = 0; start < length; start += kBlock) {
+        const std::size_t end = std::min(length, start + kBlock);
+        std::uint32_t extra = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const std::uint32_t c = units[i];
+            extra += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
+            seen_surrogate |= (c & 0xFFFFF800) == 0xD800;
+        }
+        size += extra;
     }
-    surrogate = seen_surrogate;
+    surrogate = seen_surrogate != 0;
     return size;
 }
 
