@@ -105,6 +105,28 @@ bool raise_encode_error(PyObject* str) {
     return false;
 }
 
+// The shape of a str that is not plain ASCII, read from its own characters.
+bool measure_non_ascii(PyObject* str, TextShape& shape) {
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
+    const void* data = PyUnicode_DATA(str);
+    std::size_t size = 0;
+    bool surrogate = false;
+    switch (PyUnicode_KIND(str)) {
+        case PyUnicode_1BYTE_KIND:
+            size = utf8_size(static_cast<const Py_UCS1*>(data), length, surrogate);
+            break;
+        case PyUnicode_2BYTE_KIND:
+            size = utf8_size(static_cast<const Py_UCS2*>(data), length, surrogate);
+            break;
+        default:
+            size = utf8_size(static_cast<const Py_UCS4*>(data), length, surrogate);
+            break;
+    }
+    if (surrogate) return raise_encode_error(str);
+    shape = {false, size};
+    return true;
+}
+
 }  // namespace
 
 void raise_type_mismatch(PyObject* object, const char* target) {
@@ -126,31 +148,6 @@ char* Utf8Scratch::room(std::size_t size) {
         heap_size_ = size;
     }
     return heap_.get();
-}
-
-bool measure_text(PyObject* str, TextShape& shape) {
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
-    if (PyUnicode_IS_ASCII(str)) {
-        shape = {true, length};
-        return true;
-    }
-    const void* data = PyUnicode_DATA(str);
-    std::size_t size = 0;
-    bool surrogate = false;
-    switch (PyUnicode_KIND(str)) {
-        case PyUnicode_1BYTE_KIND:
-            size = utf8_size(static_cast<const Py_UCS1*>(data), length, surrogate);
-            break;
-        case PyUnicode_2BYTE_KIND:
-            size = utf8_size(static_cast<const Py_UCS2*>(data), length, surrogate);
-            break;
-        default:
-            size = utf8_size(static_cast<const Py_UCS4*>(data), length, surrogate);
-            break;
-    }
-    if (surrogate) return raise_encode_error(str);
-    shape = {false, size};
-    return true;
 }
 
 std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
@@ -176,13 +173,17 @@ bool measure_other_text(PyObject* object, TextShape& shape) {
         raise_type_mismatch(object, kTextTarget);
         return false;
     }
-    return measure_text(object, shape);
+    if (PyUnicode_IS_ASCII(object)) {  // a subclass instance
+        shape = {true, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+        return true;
+    }
+    return measure_non_ascii(object, shape);
 }
 
 bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text) {
     TextShape shape{};
     if (!measure_text_object(object, shape)) return false;
-    text = utf8_form(object, shape, scratch);
+    text = shape.ascii ? ascii_characters(object) : encode_utf8(object, shape, scratch);
     return true;
 }
 
@@ -207,13 +208,6 @@ void prefix_conversion_error(const char* parameter) {
         PyException_SetCause(replacement.get(), cause);  // steals the reference
     }
     PyErr_SetRaisedException(replacement.release());
-}
-
-bool convert_text_argument(PyObject* object, const char* parameter, Utf8Scratch& scratch,
-                           std::string_view& text) {
-    if (convert_text(object, scratch, text)) return true;
-    prefix_conversion_error(parameter);
-    return false;
 }
 
 }  // namespace quillet::python

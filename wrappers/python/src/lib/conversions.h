@@ -49,22 +49,12 @@ struct TextShape {
     std::size_t utf8_size;  // bytes of the UTF-8 form
 };
 
-// Reads the shape of a str (or subclass) from its own characters. A lone surrogate has no
-// UTF-8 form: the interpreter's UnicodeEncodeError is set and false returned.
-bool measure_text(PyObject* str, TextShape& shape);
-
-// Encodes a str measured by measure_text as not plain ASCII into `scratch`.
+// Encodes a str measured as not plain ASCII into `scratch`: shape.utf8_size bytes.
 std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch);
 
-// The UTF-8 form of a measured str: plain ASCII is read in place, other text is encoded into
-// `scratch`. The view lives as long as the string, or until the scratch's next use,
-// whichever ends first.
-inline std::string_view utf8_form(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
-    return shape.ascii ? ascii_characters(str) : encode_utf8(str, shape, scratch);
-}
-
-// measure_text for any object: anything but a str (or subclass) is the type-mismatch error.
-// Plain ASCII, the shape of every typical address, is measured inline.
+// The shape of any object: anything but a str (or subclass) is the type-mismatch error, and a
+// lone surrogate, which has no UTF-8 form, the interpreter's UnicodeEncodeError. Plain ASCII,
+// the shape of every typical address, is measured inline.
 bool measure_other_text(PyObject* object, TextShape& shape);
 inline bool measure_text_object(PyObject* object, TextShape& shape) {
     if (PyUnicode_Check(object) && PyUnicode_IS_ASCII(object)) {
@@ -74,9 +64,26 @@ inline bool measure_text_object(PyObject* object, TextShape& shape) {
     return measure_other_text(object, shape);
 }
 
-// The UTF-8 form of a str (or subclass), embedded NUL bytes included: measure_text_object,
-// then utf8_form. The interpreter's own UTF-8 form is never asked for, since it would stay
-// cached inside the caller's string for the rest of its life.
+// Encodes into a scratch buffer of its own, out of line: the buffer then takes no room in
+// the frame of a caller that reads plain ASCII.
+template <class Use>
+[[gnu::noinline]] auto use_encoded(PyObject* str, const TextShape& shape, Use& use) {
+    Utf8Scratch scratch;
+    return use(encode_utf8(str, shape, scratch));
+}
+
+// Calls `use` with the UTF-8 form of a measured str and returns what it returns: plain ASCII
+// is read in place, other text encoded for the length of the call.
+template <class Use>
+auto with_utf8_form(PyObject* str, const TextShape& shape, Use&& use) {
+    return shape.ascii ? use(ascii_characters(str)) : use_encoded(str, shape, use);
+}
+
+// The UTF-8 form of a str (or subclass), embedded NUL bytes included, for a caller that
+// keeps it in a view: plain ASCII is read in place, other text encoded into `scratch`, so the
+// view lives as long as the string, or until the scratch's next use, whichever ends first.
+// The interpreter's own UTF-8 form is never asked for, since it would stay cached inside the
+// caller's string for the rest of its life.
 //
 // (The scratch parameter is new; a caller that used to write convert_text(object, text)
 // declares one Utf8Scratch beside its view, one per loop rather than one per item.)
@@ -99,8 +106,6 @@ inline bool convert_flag(PyObject* object, bool& flag) {
 void prefix_conversion_error(const char* parameter);
 
 // The conversions above with the prefix "argument '{parameter}': " applied on failure.
-bool convert_text_argument(PyObject* object, const char* parameter, Utf8Scratch& scratch,
-                           std::string_view& text);
 inline bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape) {
     if (measure_text_object(object, shape)) return true;
     prefix_conversion_error(parameter);

@@ -64,13 +64,12 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
     return guarded([&]() -> PyObject* {
         ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
-        Utf8Scratch scratch;
-        std::string_view email;
-        if (!convert_text_argument(slots[0], kMethodTable.positional[0], scratch, email)) {
-            return nullptr;
-        }
+        TextShape email{};
+        if (!measure_text_argument(slots[0], kMethodTable.positional[0], email)) return nullptr;
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
-        return to_python(validate_address(email, allow_smtputf8));
+        return with_utf8_form(slots[0], email, [&](std::string_view text) {
+            return to_python(validate_address(text, allow_smtputf8));
+        });
     });
 }
 

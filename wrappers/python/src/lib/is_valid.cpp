@@ -26,8 +26,9 @@ PyObject* is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
             return nullptr;
         }
         if (!shape.ascii && shape.utf8_size > kFastIsValidMaxNonAsciiSize) Py_RETURN_FALSE;
-        Utf8Scratch scratch;
-        return to_python_bool(fast_is_valid(utf8_form(slots[0], shape, scratch), allow_smtputf8));
+        return to_python_bool(with_utf8_form(slots[0], shape, [&](std::string_view text) {
+            return fast_is_valid(text, allow_smtputf8);
+        }));
     });
 }
 

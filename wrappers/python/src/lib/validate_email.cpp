@@ -19,19 +19,20 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return guarded([&]() -> PyObject* {
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-        Utf8Scratch scratch;
-        std::string_view email;
+        TextShape email{};
         // check_deliverability is converted so that a wrong type is refused, then ignored: no
         // deliverability lookup exists.
         bool check_deliverability = false;
         bool allow_smtputf8 = true;
-        if (!convert_text_argument(slots[0], kTable.positional[0], scratch, email) ||
+        if (!measure_text_argument(slots[0], kTable.positional[0], email) ||
             !convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
                                             check_deliverability) ||
             !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
             return nullptr;
         }
-        return to_python(validate_address(email, allow_smtputf8));
+        return with_utf8_form(slots[0], email, [&](std::string_view text) {
+            return to_python(validate_address(text, allow_smtputf8));
+        });
     });
 }
 
