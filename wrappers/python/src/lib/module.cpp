@@ -50,11 +50,9 @@ PyObject* all_name() { return interned(all_name_object, "__all__"); }
 
 PyObject* name_name() { return interned(name_name_object, "__name__"); }
 
-// The module object of the recorded interpreter is going (its import was refused, or the
-// interpreter ends): everything made for that interpreter goes with it, and the next
-// interpreter to import wins the record.
-void release_module(void* module) {
-    if (module != module_object) return;
+// Everything made for the recorded interpreter goes, and the next interpreter to import wins
+// the record.
+void release_interpreter_state() {
     module_object = nullptr;
     Py_CLEAR(all_name_object);
     Py_CLEAR(name_name_object);
@@ -62,6 +60,12 @@ void release_module(void* module) {
     release_email_validator_type();
     release_internal_fault_type();
     importing_interpreter.store(-1);
+}
+
+// The module object of the recorded interpreter is going: its import was refused, or the
+// interpreter ends.
+void release_module(void* module) {
+    if (module == module_object) release_interpreter_state();
 }
 
 // Appends `name` to the module's __all__ (created on first use) and sets the attribute.
@@ -128,7 +132,11 @@ PyObject* create_module() {
     if (module_object != nullptr) return Py_NewRef(module_object);
 
     PyRef module(PyModule_Create2(&module_definition, 1013));
-    if (!module || !register_attributes(module.get())) return nullptr;
+    if (!module || !register_attributes(module.get())) {
+        // No module of this interpreter lives on to release what was made for it.
+        release_interpreter_state();
+        return nullptr;
+    }
     module_object = module.get();
     return module.release();
 }
