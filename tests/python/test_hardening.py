@@ -692,8 +692,15 @@ class StrRaises(str):
         # A lone surrogate has no UTF-8 form; the name is still shown as it is.
         ("\udc80", "\udc80"),
     ],
-    ids=["nul", "nul-after-parameter", "str-raises", "str-raises-nul", "latin1", "astral",
-         "surrogate"],
+    ids=[
+        "nul",
+        "nul-after-parameter",
+        "str-raises",
+        "str-raises-nul",
+        "latin1",
+        "astral",
+        "surrogate",
+    ],
 )
 def test_unexpected_keyword_names_are_shown_whole(entry_point, keyword, shown):
     with pytest.raises(TypeError) as raised:
@@ -712,14 +719,17 @@ def test_a_str_subclass_naming_a_parameter_binds_to_it():
     assert batch_is_valid([NON_ASCII_LOCAL], **{Name("allow_smtputf8"): False}) == [False]
     assert is_valid_ultra(**{Name("email"): "user@example.com"}) is True
     assert validate_email(**{Name("email"): NON_ASCII_LOCAL}).smtputf8 is True
-    assert EmailValidator(**{Name("allow_smtputf8"): False}) is not None
-    with pytest.raises(TypeError, match="^validate_email\\(\\) got multiple values for argument 'email'$"):
+    with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
+        EmailValidator(**{Name("allow_smtputf8"): False}).validate_email(NON_ASCII_LOCAL)
+    with pytest.raises(TypeError) as raised:
         validate_email("a@b.co", **{Name("email"): "a@b.co"})
+    assert str(raised.value) == "validate_email() got multiple values for argument 'email'"
 
 
 # ---------------------------------------------------------------------------------------
 # No call leaves anything behind in the caller's strings.
 # ---------------------------------------------------------------------------------------
+
 
 class Sequence:
     """Neither a list nor a tuple: its items are copied one by one."""
