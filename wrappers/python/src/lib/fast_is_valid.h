@@ -2,15 +2,9 @@
 // Plain C++ over UTF-8 text: no Python object is touched here.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace quillet {
-
-// A text with a non-ASCII byte that is longer than this is refused by every tier (the
-// structural pass refuses it by length, and the long plain-ASCII tier takes only ASCII), so
-// its bytes need not be read, nor even made.
-inline constexpr std::size_t kFastIsValidMaxNonAsciiSize = 254;
 
 // Tier 1 (long plain ASCII), tier 2 (fast_check), tier 3 (unicode_check), first verdict wins.
 bool fast_is_valid(std::string_view text, bool allow_smtputf8);

@@ -7,6 +7,7 @@
 #include "lib/entry_points.h"
 #include "lib/fast_is_valid.h"
 #include "lib/fault_barrier.h"
+#include "rules/limits.h"
 
 namespace quillet::python {
 namespace {
@@ -25,7 +26,10 @@ PyObject* is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
             !convert_optional_flag_argument(slots[1], kTable.keyword_only[0], allow_smtputf8)) {
             return nullptr;
         }
-        if (!shape.ascii && shape.utf8_size > kFastIsValidMaxNonAsciiSize) Py_RETURN_FALSE;
+        // Every tier refuses a non-ASCII text over the address limit (the long plain-ASCII
+        // tier takes only ASCII, the structural pass checks the length first), so such a
+        // text is answered from its measure alone, never encoded.
+        if (!shape.ascii && shape.utf8_size > kMaxAddressSize) Py_RETURN_FALSE;
         return to_python_bool(with_utf8_form(slots[0], shape, [&](std::string_view text) {
             return fast_is_valid(text, allow_smtputf8);
         }));
