@@ -33,8 +33,13 @@ KernelList detect_supported() noexcept {
 #if QUILLET_X86_KERNELS
     // Needed when this runs from a static initializer, before the runtime's own one may have.
     __builtin_cpu_init();
-    // The check covers the operating system's support of the 256-bit registers as well.
-    if (__builtin_cpu_supports("avx2")) list.add(kernels::avx2::kernel);
+    // The AVX2 check covers the operating system's support of the 256-bit registers as well.
+    // The kernel also counts and scans bits with POPCNT and BMI1, which some virtual machines
+    // hide even where they show AVX2.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi")) {
+        list.add(kernels::avx2::kernel);
+    }
     list.add(kernels::sse2::kernel);
 #endif
     list.add(kernels::scalar::kernel);
