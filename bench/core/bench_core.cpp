@@ -36,7 +36,7 @@ constexpr std::array kTypical = {
     "matthew_clark3@web.de"sv,
 };
 
-// Valid plain-ASCII addresses of 64 bytes and more: more than one chunk of every kernel.
+// Valid plain-ASCII addresses of 64 bytes and more: at least one whole chunk of every kernel.
 constexpr std::array kLong = {
     "sarah.hill.william.barbara.baker@asjclma4x8.kkgvi352tc79.lkrfkge.co.uk"sv,
     "lewis_kim_billing_michael_sandra_admin@h4e0ltu1kqgnep.dyxtudbsrazqe22i.org"sv,
