@@ -1,13 +1,15 @@
-// batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence.
+// batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence or
+// item of an Arrow column of strings.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "lib/arrow_capsule.h"
 #include "lib/batch_check.h"
 #include "lib/binding.h"
 #include "lib/conversions.h"
 #include "lib/entry_points.h"
-#include "lib/fast_is_valid.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
 #include "lib/text_list.h"
@@ -19,11 +21,21 @@ constexpr const char* kPositional[] = {"emails"};
 constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
 constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
 
-PyObject* to_python_list(const std::vector<std::uint8_t>& verdicts) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(verdicts.size())));
+PyObject* verdict_object(std::uint8_t verdict) {
+    return Py_NewRef(verdict == kValid ? Py_True : verdict == kInvalid ? Py_False : Py_None);
+}
+
+// The result list, made at its final size from every block of verdicts in order.
+PyObject* to_python_list(std::span<const std::vector<std::uint8_t>> blocks) {
+    std::size_t total = 0;
+    for (const std::vector<std::uint8_t>& block : blocks) total += block.size();
+    PyRef list(PyList_New(static_cast<Py_ssize_t>(total)));
     if (!list) return nullptr;
-    for (std::size_t i = 0; i < verdicts.size(); ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python_bool(verdicts[i] != 0));
+    Py_ssize_t next = 0;
+    for (const std::vector<std::uint8_t>& block : blocks) {
+        for (const std::uint8_t verdict : block) {
+            PyList_SET_ITEM(list.get(), next++, verdict_object(verdict));
+        }
     }
     return list.release();
 }
@@ -32,16 +44,49 @@ PyObject* to_python_list(const std::vector<std::uint8_t>& verdicts) {
 // is still in the cache: a second pass over a million scattered strings costs a cache miss
 // each. The answers and the errors are those of converting everything first, because no
 // Python code runs in between and the flag, a real bool, cannot fail.
-bool check_items_in_place(PyObject* sequence, bool allow_smtputf8,
-                          std::vector<std::uint8_t>& verdicts) {
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
-    verdicts.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        std::string_view text;
-        if (!convert_text(PySequence_Fast_GET_ITEM(sequence, i), text)) return false;
-        verdicts.push_back(fast_is_valid(text, allow_smtputf8) ? 1 : 0);
+PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
+    std::vector<std::uint8_t> verdicts;
+    const bool converted = batch_check_each(
+        static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence)), allow_smtputf8,
+        [sequence](std::size_t i, std::string_view& text) {
+            PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+            return convert_text(item, text) ? Item::text : Item::failed;
+        },
+        verdicts);
+    if (!converted) {
+        prefix_conversion_error("emails");
+        return nullptr;
     }
-    return true;
+    return to_python_list(std::span(&verdicts, 1));
+}
+
+// The flag is converted before the column is exported, so a wrong flag leaves no Arrow
+// structure behind; a sequence reports a wrong flag only after converting all its items.
+PyObject* check_arrow_column(const ArrowExport& source, PyObject* flag) {
+    bool allow_smtputf8 = true;
+    if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) return nullptr;
+    VerdictBlocks verdicts;
+    if (!check_arrow_column(source, allow_smtputf8, verdicts)) return nullptr;
+    return to_python_list(verdicts);
+}
+
+PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
+    std::vector<std::uint8_t> verdicts;
+    {
+        // The copies are released before the result list is built, so the two never
+        // occupy memory together.
+        TextList list;
+        if (!convert_text_list(emails, list)) {
+            prefix_conversion_error("emails");
+            return nullptr;
+        }
+        bool allow_smtputf8 = true;
+        if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
+            return nullptr;
+        }
+        verdicts = batch_check(list.texts, allow_smtputf8);
+    }
+    return to_python_list(std::span(&verdicts, 1));
 }
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -50,30 +95,17 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* emails = slots[0];
         PyObject* flag = slots[1];
-        std::vector<std::uint8_t> verdicts;
         if ((PyList_CheckExact(emails) || PyTuple_CheckExact(emails)) &&
             (flag == nullptr || PyBool_Check(flag))) {
-            if (!check_items_in_place(emails, flag != Py_False, verdicts)) {
-                prefix_conversion_error("emails");
-                return nullptr;
-            }
-            return to_python_list(verdicts);
+            return check_items_in_place(emails, flag != Py_False);
         }
-        {
-            // The copies are released before the result list is built, so the two never
-            // occupy memory together.
-            TextList list;
-            if (!convert_text_list(emails, list)) {
-                prefix_conversion_error("emails");
-                return nullptr;
-            }
-            bool allow_smtputf8 = true;
-            if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
-                return nullptr;
-            }
-            verdicts = batch_check(list.texts, allow_smtputf8);
+        // str and bytes export no column; the sequence conversion refuses them.
+        if (!PyUnicode_Check(emails) && !PyBytes_Check(emails)) {
+            ArrowExport source;
+            if (!find_arrow_export(emails, source)) return nullptr;
+            if (source.method) return check_arrow_column(source, flag);
         }
-        return to_python_list(verdicts);
+        return check_copied_items(emails, flag);
     });
 }
 

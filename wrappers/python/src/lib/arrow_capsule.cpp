@@ -1,0 +1,150 @@
+#include "lib/arrow_capsule.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "lib/arrow_c_abi.h"
+#include "lib/arrow_column.h"
+#include "lib/py_ref.h"
+
+namespace quillet::python {
+namespace {
+
+// Sole owner of one Arrow structure, taken out of a capsule or filled by a stream: calls its
+// release callback exactly once, on whatever path the call leaves by.
+template <class Struct>
+class ArrowOwned {
+public:
+    ArrowOwned() noexcept { std::memset(&value_, 0, sizeof value_); }
+    ArrowOwned(const ArrowOwned&) = delete;
+    ArrowOwned& operator=(const ArrowOwned&) = delete;
+    ~ArrowOwned() {
+        if (value_.release != nullptr) value_.release(&value_);
+    }
+
+    Struct* get() noexcept { return &value_; }
+    bool released() const noexcept { return value_.release == nullptr; }
+
+    // Moves the structure out of `capsule`, which keeps a released shell: the capsule's own
+    // destructor then has nothing left to release.
+    bool take_from(PyObject* capsule, const char* name, const char* method) {
+        if (!PyCapsule_IsValid(capsule, name)) {
+            PyErr_Format(PyExc_TypeError, "argument 'emails': %s returned no '%s' capsule", method,
+                         name);
+            return false;
+        }
+        auto* source = static_cast<Struct*>(PyCapsule_GetPointer(capsule, name));
+        if (source == nullptr) return false;
+        value_ = *source;
+        source->release = nullptr;
+        if (released()) {
+            PyErr_Format(PyExc_ValueError, "%s returned an already released '%s'", method, name);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Struct value_;
+};
+
+std::optional<ArrowStringColumn> read_column(ArrowSchema& schema) {
+    std::string refusal;
+    std::optional<ArrowStringColumn> column = read_string_column(schema, refusal);
+    if (!column) PyErr_Format(PyExc_TypeError, "argument 'emails': %s", refusal.c_str());
+    return column;
+}
+
+bool check_chunk(const ArrowStringColumn& column, const ArrowArray& array, bool allow_smtputf8,
+                 VerdictBlocks& verdicts) {
+    std::string fault;
+    if (check_arrow_chunk(column, array, allow_smtputf8, verdicts.emplace_back(), fault)) {
+        return true;
+    }
+    PyErr_Format(PyExc_ValueError, "argument 'emails': malformed Arrow array: %s", fault.c_str());
+    return false;
+}
+
+// A producer that ran Python code may have left that code's error; otherwise the stream's
+// own description of the failure is all there is.
+bool stream_failed(ArrowArrayStream* stream, int code, const char* step) {
+    if (PyErr_Occurred()) return false;
+    const char* message = stream->get_last_error != nullptr ? stream->get_last_error(stream)
+                                                            : nullptr;
+    PyErr_Format(PyExc_RuntimeError, "the Arrow stream failed to give its %s (error %d): %s", step,
+                 code, message != nullptr ? message : "no description");
+    return false;
+}
+
+bool check_stream(PyObject* capsule, bool allow_smtputf8, VerdictBlocks& verdicts) {
+    ArrowOwned<ArrowArrayStream> stream;
+    if (!stream.take_from(capsule, "arrow_array_stream", "__arrow_c_stream__")) {
+        return false;
+    }
+    ArrowArrayStream* source = stream.get();
+    ArrowOwned<ArrowSchema> schema;
+    if (const int code = source->get_schema(source, schema.get())) {
+        return stream_failed(source, code, "schema");
+    }
+    const std::optional<ArrowStringColumn> column = read_column(*schema.get());
+    if (!column) return false;
+    // One chunk at a time: each is released before the next is asked for.
+    for (;;) {
+        ArrowOwned<ArrowArray> chunk;
+        if (const int code = source->get_next(source, chunk.get())) {
+            return stream_failed(source, code, "next chunk");
+        }
+        if (chunk.released()) return true;
+        if (!check_chunk(*column, *chunk.get(), allow_smtputf8, verdicts)) {
+            return false;
+        }
+        // A long column can be interrupted between chunks.
+        if (PyErr_CheckSignals() < 0) return false;
+    }
+}
+
+bool check_array(PyObject* capsules, bool allow_smtputf8, VerdictBlocks& verdicts) {
+    if (!PyTuple_Check(capsules) || PyTuple_GET_SIZE(capsules) != 2) {
+        PyErr_SetString(PyExc_TypeError,
+                        "argument 'emails': __arrow_c_array__ returned no (schema, array) pair");
+        return false;
+    }
+    // A capsule left untaken after a failure still releases its structure when dropped.
+    ArrowOwned<ArrowSchema> schema;
+    ArrowOwned<ArrowArray> array;
+    if (!schema.take_from(PyTuple_GET_ITEM(capsules, 0), "arrow_schema", "__arrow_c_array__") ||
+        !array.take_from(PyTuple_GET_ITEM(capsules, 1), "arrow_array", "__arrow_c_array__")) {
+        return false;
+    }
+    const std::optional<ArrowStringColumn> column = read_column(*schema.get());
+    if (!column || !check_chunk(*column, *array.get(), allow_smtputf8, verdicts)) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool find_arrow_export(PyObject* object, ArrowExport& found) {
+    for (const bool stream : {true, false}) {
+        const char* name = stream ? "__arrow_c_stream__" : "__arrow_c_array__";
+        PyRef method(PyObject_GetAttrString(object, name));
+        if (method) {
+            found = {std::move(method), stream};
+            return true;
+        }
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+        PyErr_Clear();
+    }
+    return true;
+}
+
+bool check_arrow_column(const ArrowExport& source, bool allow_smtputf8, VerdictBlocks& verdicts) {
+    PyRef exported(PyObject_CallNoArgs(source.method.get()));
+    if (!exported) return false;
+    return source.stream ? check_stream(exported.get(), allow_smtputf8, verdicts)
+                         : check_array(exported.get(), allow_smtputf8, verdicts);
+}
+
+}  // namespace quillet::python
