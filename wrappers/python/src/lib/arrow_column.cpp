@@ -138,13 +138,16 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
     if (first < 0 || last < first) return fail(fault, "offsets out of order");
     if (data == nullptr && last > first) return fail(fault, "no character data buffer");
     std::int64_t bad_item = -1;
+    // Captured by value: the loop's stores of verdict bytes may alias any memory, so fields
+    // read through a reference would be loaded again for every item.
+    const Offset* const items = static_cast<const Offset*>(offsets) + array.offset;
     const bool read = batch_check_each(
         static_cast<std::size_t>(array.length), allow_smtputf8,
-        [&](std::size_t k, std::string_view& text) {
+        [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
             if (!validity.present(i)) return Item::missing;
-            const auto start = static_cast<std::int64_t>(load<Offset>(offsets, array.offset + i));
-            const auto end = static_cast<std::int64_t>(load<Offset>(offsets, array.offset + i + 1));
+            const auto start = static_cast<std::int64_t>(load<Offset>(items, i));
+            const auto end = static_cast<std::int64_t>(load<Offset>(items, i + 1));
             if (start < first || end < start || end > last) {
                 bad_item = i;
                 return Item::failed;
@@ -169,12 +172,15 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
     if (data_buffers > 0 && sizes == nullptr) return fail(fault, "no buffer sizes");
     const Validity validity = validity_of(array);
     std::int64_t bad_item = -1;
+    // Captured by value, as for offsets above.
+    const char* const first_view = static_cast<const char*>(views) + array.offset * 16;
+    const char* const* const data = reinterpret_cast<const char* const*>(array.buffers) + 2;
     const bool read = batch_check_each(
         static_cast<std::size_t>(array.length), allow_smtputf8,
-        [&](std::size_t k, std::string_view& text) {
+        [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
             if (!validity.present(i)) return Item::missing;
-            const char* view = static_cast<const char*>(views) + (array.offset + i) * 16;
+            const char* view = first_view + i * 16;
             const auto length = load<std::int32_t>(view, 0);
             if (length >= 0 && length <= 12) {
                 text = std::string_view(view + 4, static_cast<std::size_t>(length));
@@ -182,15 +188,13 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
             }
             const auto buffer = load<std::int32_t>(view, 2);
             const auto start = load<std::int32_t>(view, 3);
-            const char* data = buffer >= 0 && buffer < data_buffers
-                                   ? static_cast<const char*>(array.buffers[2 + buffer])
-                                   : nullptr;
-            if (length < 0 || data == nullptr || start < 0 ||
+            const char* characters = buffer >= 0 && buffer < data_buffers ? data[buffer] : nullptr;
+            if (length < 0 || characters == nullptr || start < 0 ||
                 std::int64_t{start} + length > load<std::int64_t>(sizes, buffer)) {
                 bad_item = i;
                 return Item::failed;
             }
-            text = std::string_view(data + start, static_cast<std::size_t>(length));
+            text = std::string_view(characters + start, static_cast<std::size_t>(length));
             return Item::text;
         },
         verdicts);

@@ -22,25 +22,30 @@ enum class Item : std::uint8_t {
     failed,   // the source could not read the item and has recorded why
 };
 
-// Appends one verdict per item 0..count-1 of `source` to `verdicts`, in order, reserving room
-// for all of them first. `source(i, text)` returns an Item. It is called once per item,
+// Appends one verdict per item 0..count-1 of `source` to `verdicts`, in order, growing it
+// once for all of them first. `source(i, text)` returns an Item. It is called once per item,
 // right before that item's check, so the text it has just located is still in the cache
 // when the check reads it. Stops at the first failed item and returns false.
 template <class Source>
 bool batch_check_each(std::size_t count, bool allow_smtputf8, Source&& source,
                       std::vector<std::uint8_t>& verdicts) {
     if (count == 0) return true;
-    verdicts.reserve(verdicts.size() + count);
+    const std::size_t first = verdicts.size();
+    verdicts.resize(first + count);
+    // Written through a local pointer: the vector's own end, kept in memory, would be loaded
+    // and stored again for every item.
+    std::uint8_t* const out = verdicts.data() + first;
     for (std::size_t i = 0; i < count; ++i) {
         std::string_view text;
         switch (source(i, text)) {
             case Item::text:
-                verdicts.push_back(fast_is_valid(text, allow_smtputf8) ? kValid : kInvalid);
+                out[i] = fast_is_valid(text, allow_smtputf8) ? kValid : kInvalid;
                 break;
             case Item::missing:
-                verdicts.push_back(kMissing);
+                out[i] = kMissing;
                 break;
             case Item::failed:
+                verdicts.resize(first + i);
                 return false;
         }
     }
