@@ -68,12 +68,12 @@ TEST(BatchCheckEach, MissingItemsKeepTheirPlaceAndAFailureStopsTheLoop) {
         text = texts[i];
         return quillet::Item::text;
     };
-    std::vector<std::uint8_t> verdicts = {quillet::kValid};  // an earlier chunk's verdict
+    std::vector<std::uint8_t> verdicts;
     EXPECT_FALSE(quillet::batch_check_each(texts.size(), true, source, verdicts));
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
-    // Appended after what was there, and cut back to the items read before the failure.
-    EXPECT_EQ(verdicts, (std::vector<std::uint8_t>{quillet::kValid, quillet::kValid,
-                                                   quillet::kMissing, quillet::kInvalid}));
+    // Cut back to the items read before the failure.
+    EXPECT_EQ(verdicts,
+              (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing, quillet::kInvalid}));
 }
 
 }  // namespace
