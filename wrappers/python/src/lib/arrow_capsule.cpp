@@ -19,8 +19,14 @@ public:
     ArrowOwned() noexcept { std::memset(&value_, 0, sizeof value_); }
     ArrowOwned(const ArrowOwned&) = delete;
     ArrowOwned& operator=(const ArrowOwned&) = delete;
+    // A producer's release may run Python code (pyarrow drops its Python objects there), which
+    // must not start with an exception set: the call's pending error waits until it is done.
     ~ArrowOwned() {
-        if (value_.release != nullptr) value_.release(&value_);
+        if (value_.release == nullptr) return;
+        PyObject* pending = PyErr_GetRaisedException();
+        value_.release(&value_);
+        if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
+        if (pending != nullptr) PyErr_SetRaisedException(pending);
     }
 
     Struct* get() noexcept { return &value_; }

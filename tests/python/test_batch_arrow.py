@@ -1,0 +1,239 @@
+"""batch_is_valid on Arrow columns: pyarrow arrays, pandas and polars series, and any other
+object that exports the Arrow PyCapsule interface."""
+
+import signal
+import threading
+
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+pa = pytest.importorskip("pyarrow")
+pd = pytest.importorskip("pandas")
+pl = pytest.importorskip("polars")
+
+from arrow_producer import ColumnStream
+from quillet import batch_is_valid, is_valid
+
+# Long plain ASCII (out of line in a string view), short, invalid, non-ASCII in the local part
+# and in the domain, empty; repeats make dictionaries share entries.
+SAMPLES = [
+    "user@example.com",
+    "a@b.c",
+    "first.last+tag@mail.example.org",
+    "x" * 40 + "@example.com",
+    "nope",
+    "a@@b.c",
+    "jörg@bücher.de",
+    "用户@例え.jp",
+    "user@例え",
+    "",
+]
+items = st.lists(st.one_of(st.none(), st.sampled_from(SAMPLES), st.text(max_size=30)))
+
+
+def expected(values, flag):
+    return [None if v is None else is_valid(v, allow_smtputf8=flag) for v in values]
+
+
+class ArrayOnly:
+    """Speaks only the single-array half of the interface."""
+
+    def __init__(self, array):
+        self.array = array
+
+    def __arrow_c_array__(self, requested_schema=None):
+        return self.array.__arrow_c_array__()
+
+
+def chunked(values, type):
+    """Three chunks, one of them empty, cut at a third and two thirds."""
+    third = len(values) // 3
+    parts = [values[:third], [], values[third : 2 * third], values[2 * third :]]
+    return pa.chunked_array([pa.array(p, type) for p in parts], type)
+
+
+# Every kind of column; each makes one from a list of str or None.
+KINDS = {
+    "utf8": lambda v: pa.array(v, pa.string()),
+    "large_utf8": lambda v: pa.array(v, pa.large_string()),
+    "string_view": lambda v: pa.array(v, pa.string_view()),
+    "dictionary": lambda v: pa.array(v, pa.string()).dictionary_encode(),
+    "dictionary of views": lambda v: pa.array(v, pa.string_view()).dictionary_encode(),
+    "chunked utf8": lambda v: chunked(v, pa.string()),
+    "chunked large_utf8": lambda v: chunked(v, pa.large_string()),
+    "array interface only": lambda v: ArrayOnly(pa.array(v, pa.string())),
+    "pandas str": lambda v: pd.Series(v, dtype="str"),
+    "pandas object": lambda v: pd.Series(v, dtype=object),
+    # Given no string at all, pandas makes float64 categories (refused, see below), so the
+    # test adds one.
+    "pandas categorical": lambda v: pd.Series(v, dtype="category"),
+    "pandas pyarrow string": lambda v: pd.Series(v, dtype="string[pyarrow]"),
+    "polars": lambda v: pl.Series(v, dtype=pl.String),
+    "polars categorical": lambda v: pl.Series(v, dtype=pl.Categorical),
+}
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@settings(max_examples=40, deadline=None)
+@given(values=items, flag=st.booleans())
+def test_every_kind_of_column_equals_is_valid_one_by_one(kind, values, flag):
+    if kind == "pandas categorical":
+        values = [*values, "a@b.c"]
+    assert batch_is_valid(KINDS[kind](values), allow_smtputf8=flag) == expected(values, flag)
+
+
+@settings(max_examples=60, deadline=None)
+@given(values=items, data=st.data())
+def test_slices_start_at_their_offset(values, data):
+    # Offsets that are not multiples of 8 shift the validity bits against the bytes.
+    start = data.draw(st.integers(0, len(values)))
+    stop = data.draw(st.integers(start, len(values)))
+    for array in (
+        pa.array(values, pa.string()),
+        pa.array(values, pa.string_view()),
+        pa.array(values).dictionary_encode(),
+        chunked(values, pa.large_string()),
+    ):
+        assert batch_is_valid(array[start:stop]) == expected(values[start:stop], True)
+
+
+def test_a_column_of_nulls_only():
+    assert batch_is_valid(pa.nulls(3)) == [None, None, None]
+    assert batch_is_valid(pd.Series([None, None], dtype=object)) == [None, None]
+
+
+@pytest.mark.parametrize(
+    ("column", "names"),
+    [
+        (pa.array([1, 2]), "type int64"),
+        (pd.Series([1, 2]), "type int64"),
+        (pa.array([b"a@b.c"]), "type binary"),
+        (pa.array([["a@b.c"]]), "type list"),
+        (pa.array([1.5]).dictionary_encode(), "dictionary of float64 values"),
+        (pd.Series([None], dtype="category"), "dictionary of float64 values"),
+        (pa.table({"email": ["a@b.c"]}), "choose the one column"),
+        (pd.DataFrame({"email": ["a@b.c"], "name": ["A"]}), "choose the one column"),
+        (pl.DataFrame({"email": ["a@b.c"]}), "choose the one column"),
+        (pa.array([{"email": "a@b.c"}]), "choose the one column"),
+    ],
+    ids=[
+        "int64",
+        "pandas int64",
+        "binary",
+        "list",
+        "dictionary of floats",
+        "pandas categorical with no string has float64 categories",
+        "pyarrow table",
+        "pandas DataFrame",
+        "polars DataFrame",
+        "struct",
+    ],
+)
+def test_columns_of_other_types_are_refused_by_name(column, names):
+    with pytest.raises(TypeError, match=f"^argument 'emails': .*{names}"):
+        batch_is_valid(column)
+
+
+def test_an_exact_list_is_read_as_a_list_and_a_sequence_subclass_as_arrow():
+    class Both(list):
+        def __arrow_c_stream__(self, requested_schema=None):
+            return pa.chunked_array([["a@b.c", None]]).__arrow_c_stream__()
+
+    assert batch_is_valid(Both(["nope"])) == [True, None]
+    # str and bytes are refused as before, whatever else they look like.
+    with pytest.raises(TypeError, match="^argument 'emails': "):
+        batch_is_valid(b"a@b.c")
+
+
+def test_a_wrong_flag_is_refused_before_the_column_is_exported():
+    stream = ColumnStream([["a@b.c"]])
+    with pytest.raises(TypeError, match="^argument 'allow_smtputf8': 'int' object"):
+        batch_is_valid(stream, allow_smtputf8=1)
+    assert stream.exports == 0
+
+
+def test_the_stream_and_every_chunk_are_released_on_success():
+    before = pa.total_allocated_bytes()
+    stream = ColumnStream([["a@b.c", None], ["nope"] * 500, []])
+    assert batch_is_valid(stream) == [True, None] + [False] * 500
+    assert (stream.chunks_given, stream.released) == (3, 1)
+    assert pa.total_allocated_bytes() == before
+
+
+@pytest.mark.parametrize(
+    ("stream", "error", "message"),
+    [
+        (
+            ColumnStream([["a@b.c"], ["x@y.z"] * 100, ["nope"]], fail_at=2),
+            RuntimeError,
+            f"failed to give its next chunk .*{ColumnStream.ERROR.decode()}",
+        ),
+        (ColumnStream([["a@b.c"]], fail_at=0), RuntimeError, "next chunk"),
+        (ColumnStream([[1, 2]], type=pa.int64()), TypeError, "type int64"),
+    ],
+    ids=["get_next fails midway", "get_next fails at once", "schema of numbers"],
+)
+def test_release_callbacks_run_on_error_paths(stream, error, message):
+    before = pa.total_allocated_bytes()
+    with pytest.raises(error, match=message):
+        batch_is_valid(stream)
+    assert stream.released == 1
+    # The chunks handed over before the failure hold pyarrow memory until released.
+    assert pa.total_allocated_bytes() == before
+
+
+def test_malformed_array_is_a_value_error_not_a_read():
+    # from_buffers does not check the offsets: the second item claims bytes the final offset
+    # does not cover.
+    offsets = pa.py_buffer(memoryview(bytearray(b"\0\0\0\0\x05\0\0\0\x40\0\0\0\x08\0\0\0")))
+    data = pa.py_buffer(b"a@b.cxyz")
+    broken = pa.Array.from_buffers(pa.string(), 3, [None, offsets, data])
+    with pytest.raises(ValueError, match="malformed Arrow array: offsets of item 1 out of range"):
+        batch_is_valid(broken)
+
+
+def test_keyboard_interrupt_between_chunks_releases_the_stream():
+    # The chunks come from pyarrow's own stream, which runs no Python code, so the alarm's
+    # handler runs at the check between two chunks. 2,000 chunks of 5,000 addresses take far
+    # longer than the alarm's 20 ms.
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+
+    def column():
+        chunk = pa.array(["user@example.com"] * 5_000)
+        return pa.chunked_array([chunk] * 2_000)
+
+    before = pa.total_allocated_bytes()
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.02)
+        with pytest.raises(KeyboardInterrupt):
+            batch_is_valid(column())
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert pa.total_allocated_bytes() == before
+
+
+def test_two_threads_checking_two_columns_agree_with_one_thread():
+    columns = [
+        pa.array(([*SAMPLES, None] * 2_000), pa.string_view()),
+        pd.Series(list(reversed(SAMPLES)) * 2_000, dtype="category"),
+    ]
+    alone = [batch_is_valid(c) for c in columns]
+    results = [None, None]
+    start = threading.Barrier(2)
+
+    def work(k):
+        start.wait()
+        for _ in range(20):
+            results[k] = batch_is_valid(columns[k])
+            assert results[k] == alone[k]
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == alone
