@@ -133,6 +133,7 @@ struct Check {
 
 Check check(const ArrowStringColumn& column, const ArrowArray& array, bool allow_smtputf8 = true) {
     Check result;
+    result.verdicts.resize(array.length > 0 ? static_cast<std::size_t>(array.length) : 0);
     result.ok = check_arrow_chunk(column, array, allow_smtputf8, result.verdicts, result.fault);
     return result;
 }

@@ -68,12 +68,12 @@ TEST(BatchCheckEach, MissingItemsKeepTheirPlaceAndAFailureStopsTheLoop) {
         text = texts[i];
         return quillet::Item::text;
     };
-    std::vector<std::uint8_t> verdicts;
-    EXPECT_FALSE(quillet::batch_check_each(texts.size(), true, source, verdicts));
+    std::vector<std::uint8_t> verdicts(texts.size(), 0xff);
+    EXPECT_FALSE(quillet::batch_check_each(verdicts, true, source));
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
-    // Cut back to the items read before the failure.
-    EXPECT_EQ(verdicts,
-              (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing, quillet::kInvalid}));
+    // Verdicts up to the failure are written; from there on nothing is.
+    EXPECT_EQ(verdicts, (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing,
+                                                   quillet::kInvalid, 0xff, 0xff}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lib/arrow_c_abi.h"
 #include "lib/arrow_column.h"
 #include "lib/py_ref.h"
+#include "lib/verdict_list.h"
 
 namespace quillet::python {
 namespace {
@@ -62,31 +63,58 @@ std::optional<ArrowStringColumn> read_column(ArrowSchema& schema) {
     return column;
 }
 
-bool check_chunk(const ArrowStringColumn& column, const ArrowArray& array, bool allow_smtputf8,
-                 VerdictBlocks& verdicts) {
-    std::string fault;
-    if (check_arrow_chunk(column, array, allow_smtputf8, verdicts.emplace_back(), fault)) {
-        return true;
+// The verdicts of every chunk so far, in one list. The first chunk's list becomes the
+// result; each later one is appended to it and dropped, so besides the result only one
+// chunk's list exists at a time.
+class ColumnVerdicts {
+public:
+    bool add(const ArrowStringColumn& column, const ArrowArray& array, bool allow_smtputf8) {
+        if (array.length < 0 || array.length > PY_SSIZE_T_MAX / Py_ssize_t{sizeof(PyObject*)}) {
+            return malformed("length out of range");
+        }
+        VerdictList chunk(static_cast<Py_ssize_t>(array.length));
+        if (!chunk) return false;
+        std::string fault;
+        if (!check_arrow_chunk(column, array, allow_smtputf8, chunk.verdicts(), fault)) {
+            return malformed(fault);
+        }
+        PyRef finished(chunk.finish());
+        if (!result_) {
+            result_ = std::move(finished);
+            return true;
+        }
+        const Py_ssize_t end = PyList_GET_SIZE(result_.get());
+        return PyList_SetSlice(result_.get(), end, end, finished.get()) == 0;
     }
-    PyErr_Format(PyExc_ValueError, "argument 'emails': malformed Arrow array: %s", fault.c_str());
-    return false;
-}
+
+    // The result, an empty list for a column without chunks.
+    PyObject* release() { return result_ ? result_.release() : PyList_New(0); }
+
+private:
+    static bool malformed(const std::string& fault) {
+        PyErr_Format(PyExc_ValueError, "argument 'emails': malformed Arrow array: %s",
+                     fault.c_str());
+        return false;
+    }
+
+    PyRef result_;
+};
 
 // A producer that ran Python code may have left that code's error; otherwise the stream's
 // own description of the failure is all there is.
-bool stream_failed(ArrowArrayStream* stream, int code, const char* step) {
-    if (PyErr_Occurred()) return false;
+PyObject* stream_failed(ArrowArrayStream* stream, int code, const char* step) {
+    if (PyErr_Occurred()) return nullptr;
     const char* message = stream->get_last_error != nullptr ? stream->get_last_error(stream)
                                                             : nullptr;
     PyErr_Format(PyExc_RuntimeError, "the Arrow stream failed to give its %s (error %d): %s", step,
                  code, message != nullptr ? message : "no description");
-    return false;
+    return nullptr;
 }
 
-bool check_stream(PyObject* capsule, bool allow_smtputf8, VerdictBlocks& verdicts) {
+PyObject* check_stream(PyObject* capsule, bool allow_smtputf8) {
     ArrowOwned<ArrowArrayStream> stream;
     if (!stream.take_from(capsule, "arrow_array_stream", "__arrow_c_stream__")) {
-        return false;
+        return nullptr;
     }
     ArrowArrayStream* source = stream.get();
     ArrowOwned<ArrowSchema> schema;
@@ -94,40 +122,38 @@ bool check_stream(PyObject* capsule, bool allow_smtputf8, VerdictBlocks& verdict
         return stream_failed(source, code, "schema");
     }
     const std::optional<ArrowStringColumn> column = read_column(*schema.get());
-    if (!column) return false;
+    if (!column) return nullptr;
     // One chunk at a time: each is released before the next is asked for.
+    ColumnVerdicts verdicts;
     for (;;) {
         ArrowOwned<ArrowArray> chunk;
         if (const int code = source->get_next(source, chunk.get())) {
             return stream_failed(source, code, "next chunk");
         }
-        if (chunk.released()) return true;
-        if (!check_chunk(*column, *chunk.get(), allow_smtputf8, verdicts)) {
-            return false;
-        }
+        if (chunk.released()) return verdicts.release();
+        if (!verdicts.add(*column, *chunk.get(), allow_smtputf8)) return nullptr;
         // A long column can be interrupted between chunks.
-        if (PyErr_CheckSignals() < 0) return false;
+        if (PyErr_CheckSignals() < 0) return nullptr;
     }
 }
 
-bool check_array(PyObject* capsules, bool allow_smtputf8, VerdictBlocks& verdicts) {
+PyObject* check_array(PyObject* capsules, bool allow_smtputf8) {
     if (!PyTuple_Check(capsules) || PyTuple_GET_SIZE(capsules) != 2) {
         PyErr_SetString(PyExc_TypeError,
                         "argument 'emails': __arrow_c_array__ returned no (schema, array) pair");
-        return false;
+        return nullptr;
     }
     // A capsule left untaken after a failure still releases its structure when dropped.
     ArrowOwned<ArrowSchema> schema;
     ArrowOwned<ArrowArray> array;
     if (!schema.take_from(PyTuple_GET_ITEM(capsules, 0), "arrow_schema", "__arrow_c_array__") ||
         !array.take_from(PyTuple_GET_ITEM(capsules, 1), "arrow_array", "__arrow_c_array__")) {
-        return false;
+        return nullptr;
     }
     const std::optional<ArrowStringColumn> column = read_column(*schema.get());
-    if (!column || !check_chunk(*column, *array.get(), allow_smtputf8, verdicts)) {
-        return false;
-    }
-    return true;
+    ColumnVerdicts verdicts;
+    if (!column || !verdicts.add(*column, *array.get(), allow_smtputf8)) return nullptr;
+    return verdicts.release();
 }
 
 }  // namespace
@@ -146,11 +172,11 @@ bool find_arrow_export(PyObject* object, ArrowExport& found) {
     return true;
 }
 
-bool check_arrow_column(const ArrowExport& source, bool allow_smtputf8, VerdictBlocks& verdicts) {
+PyObject* check_arrow_column(const ArrowExport& source, bool allow_smtputf8) {
     PyRef exported(PyObject_CallNoArgs(source.method.get()));
-    if (!exported) return false;
-    return source.stream ? check_stream(exported.get(), allow_smtputf8, verdicts)
-                         : check_array(exported.get(), allow_smtputf8, verdicts);
+    if (!exported) return nullptr;
+    return source.stream ? check_stream(exported.get(), allow_smtputf8)
+                         : check_array(exported.get(), allow_smtputf8);
 }
 
 }  // namespace quillet::python

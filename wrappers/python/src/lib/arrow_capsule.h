@@ -5,16 +5,9 @@
 
 #include <Python.h>
 
-#include <cstdint>
-#include <vector>
-
 #include "lib/py_ref.h"
 
 namespace quillet::python {
-
-// The verdicts of a column, one block per chunk (each sized exactly), so that no block is
-// copied when the next chunk arrives.
-using VerdictBlocks = std::vector<std::vector<std::uint8_t>>;
 
 // The bound export method of an object that speaks the interface.
 struct ArrowExport {
@@ -26,12 +19,12 @@ struct ArrowExport {
 // column). False with an error set when the look-up itself fails.
 bool find_arrow_export(PyObject* object, ArrowExport& found);
 
-// Calls the export method and checks every item of the column, chunk by chunk, appending
-// the verdicts to `verdicts`. Every structure received is released through its own release
-// callback on every path. A column that is not of strings is a TypeError naming its type; a
-// malformed array a ValueError; a failure of the producer's stream a RuntimeError carrying
-// its message, or the Python error the producer left set (a KeyboardInterrupt, say). False
-// with the error set on failure.
-bool check_arrow_column(const ArrowExport& source, bool allow_smtputf8, VerdictBlocks& verdicts);
+// Calls the export method and checks every item of the column, chunk by chunk, into a new
+// list of True, False and None (for a null). Every structure received is released through
+// its own release callback on every path. A column that is not of strings is a TypeError
+// naming its type; a malformed array a ValueError; a failure of the producer's stream a
+// RuntimeError carrying its message, or the Python error the producer left set. Returns
+// null with the error set on failure.
+PyObject* check_arrow_column(const ArrowExport& source, bool allow_smtputf8);
 
 }  // namespace quillet::python

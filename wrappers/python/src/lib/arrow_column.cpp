@@ -1,5 +1,6 @@
 #include "lib/arrow_column.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -91,9 +92,12 @@ bool fail(std::string& fault, std::string text) {
 // The checks every layout shares: sane length and offset, the buffer count its format
 // fixes, and a buffer array to read them from.
 bool check_frame(const ArrowArray& array, std::int64_t n_buffers, bool at_least,
-                 std::string& fault) {
+                 std::span<std::uint8_t> out, std::string& fault) {
     if (array.length < 0 || array.offset < 0) {
         return fail(fault, "negative length or offset");
+    }
+    if (static_cast<std::uint64_t>(array.length) != out.size()) {
+        return fail(fault, "length differs from the room given for its verdicts");
     }
     if (array.length > std::numeric_limits<std::int64_t>::max() - array.offset - 1) {
         return fail(fault, "length and offset overflow");
@@ -124,8 +128,8 @@ Validity validity_of(const ArrowArray& array) {
 
 template <class Offset>
 bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
-                          std::vector<std::uint8_t>& verdicts, std::string& fault) {
-    if (!check_frame(array, 3, false, fault)) return false;
+                          std::span<std::uint8_t> out, std::string& fault) {
+    if (!check_frame(array, 3, false, out, fault)) return false;
     if (array.length == 0) return true;
     const void* offsets = array.buffers[1];
     const char* data = static_cast<const char*>(array.buffers[2]);
@@ -142,8 +146,7 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
     // read through a reference would be loaded again for every item.
     const Offset* const items = static_cast<const Offset*>(offsets) + array.offset;
     const bool read = batch_check_each(
-        static_cast<std::size_t>(array.length), allow_smtputf8,
-        [=, &bad_item](std::size_t k, std::string_view& text) {
+        out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
             if (!validity.present(i)) return Item::missing;
             const auto start = static_cast<std::int64_t>(load<Offset>(items, i));
@@ -154,16 +157,15 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
             }
             text = std::string_view(data + start, static_cast<std::size_t>(end - start));
             return Item::text;
-        },
-        verdicts);
+        });
     if (!read) return fail(fault, "offsets of item " + std::to_string(bad_item) + " out of range");
     return true;
 }
 
 // Buffers: validity, views, the variadic character buffers, then their sizes (int64 each).
 bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
-                        std::vector<std::uint8_t>& verdicts, std::string& fault) {
-    if (!check_frame(array, 3, true, fault)) return false;
+                        std::span<std::uint8_t> out, std::string& fault) {
+    if (!check_frame(array, 3, true, out, fault)) return false;
     if (array.length == 0) return true;
     const void* views = array.buffers[1];
     if (views == nullptr) return fail(fault, "no views buffer");
@@ -176,8 +178,7 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
     const char* const first_view = static_cast<const char*>(views) + array.offset * 16;
     const char* const* const data = reinterpret_cast<const char* const*>(array.buffers) + 2;
     const bool read = batch_check_each(
-        static_cast<std::size_t>(array.length), allow_smtputf8,
-        [=, &bad_item](std::size_t k, std::string_view& text) {
+        out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
             if (!validity.present(i)) return Item::missing;
             const char* view = first_view + i * 16;
@@ -196,44 +197,43 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
             }
             text = std::string_view(characters + start, static_cast<std::size_t>(length));
             return Item::text;
-        },
-        verdicts);
+        });
     if (!read) return fail(fault, "view of item " + std::to_string(bad_item) + " out of range");
     return true;
 }
 
-bool check_all_null(const ArrowArray& array, std::vector<std::uint8_t>& verdicts,
+bool check_all_null(const ArrowArray& array, std::span<std::uint8_t> out,
                     std::string& fault) {
-    if (!check_frame(array, 0, true, fault)) return false;
-    verdicts.insert(verdicts.end(), static_cast<std::size_t>(array.length), kMissing);
+    if (!check_frame(array, 0, true, out, fault)) return false;
+    std::fill(out.begin(), out.end(), kMissing);
     return true;
 }
 
 bool check_values(Values values, const ArrowArray& array, bool allow_smtputf8,
-                  std::vector<std::uint8_t>& verdicts, std::string& fault) {
+                  std::span<std::uint8_t> out, std::string& fault) {
     switch (values) {
         case Values::utf8:
-            return check_offset_strings<std::int32_t>(array, allow_smtputf8, verdicts, fault);
+            return check_offset_strings<std::int32_t>(array, allow_smtputf8, out, fault);
         case Values::large_utf8:
-            return check_offset_strings<std::int64_t>(array, allow_smtputf8, verdicts, fault);
+            return check_offset_strings<std::int64_t>(array, allow_smtputf8, out, fault);
         case Values::string_view:
-            return check_string_views(array, allow_smtputf8, verdicts, fault);
+            return check_string_views(array, allow_smtputf8, out, fault);
         case Values::null:
-            return check_all_null(array, verdicts, fault);
+            return check_all_null(array, out, fault);
     }
     return fail(fault, "unknown layout");
 }
 
 template <class Index>
 bool spread_dictionary(const ArrowArray& array, const std::vector<std::uint8_t>& dictionary,
-                       std::vector<std::uint8_t>& verdicts, std::string& fault) {
+                       std::span<std::uint8_t> out, std::string& fault) {
     const void* indices = array.buffers[1];
     if (indices == nullptr) return fail(fault, "no indices buffer");
     const Validity validity = validity_of(array);
     const auto size = static_cast<std::uint64_t>(dictionary.size());
     for (std::int64_t i = 0; i < array.length; ++i) {
         if (!validity.present(i)) {
-            verdicts.push_back(kMissing);
+            out[static_cast<std::size_t>(i)] = kMissing;
             continue;
         }
         const Index index = load<Index>(indices, array.offset + i);
@@ -241,32 +241,34 @@ bool spread_dictionary(const ArrowArray& array, const std::vector<std::uint8_t>&
         if (static_cast<std::uint64_t>(index) >= size) {
             return fail(fault, "dictionary index of item " + std::to_string(i) + " out of range");
         }
-        verdicts.push_back(dictionary[static_cast<std::size_t>(index)]);
+        out[static_cast<std::size_t>(i)] = dictionary[static_cast<std::size_t>(index)];
     }
     return true;
 }
 
 bool check_dictionary_chunk(const ArrowStringColumn& column, const ArrowArray& array,
-                            bool allow_smtputf8, std::vector<std::uint8_t>& verdicts,
+                            bool allow_smtputf8, std::span<std::uint8_t> out,
                             std::string& fault) {
-    if (!check_frame(array, 2, false, fault)) return false;
+    if (!check_frame(array, 2, false, out, fault)) return false;
     if (array.dictionary == nullptr) return fail(fault, "dictionary column without a dictionary");
-    std::vector<std::uint8_t> dictionary;
-    if (!check_values(column.values, *array.dictionary, allow_smtputf8, dictionary, fault)) {
+    const ArrowArray& values = *array.dictionary;
+    if (values.length < 0) return fail(fault, "dictionary: negative length or offset");
+    // Each dictionary value is checked once; the indices then only look its verdict up.
+    std::vector<std::uint8_t> dictionary(static_cast<std::size_t>(values.length));
+    if (!check_values(column.values, values, allow_smtputf8, dictionary, fault)) {
         fault = "dictionary: " + fault;
         return false;
     }
     if (array.length == 0) return true;
-    verdicts.reserve(verdicts.size() + static_cast<std::size_t>(array.length));
     switch (column.index_bytes * (column.index_signed ? 1 : -1)) {
-        case 1: return spread_dictionary<std::int8_t>(array, dictionary, verdicts, fault);
-        case -1: return spread_dictionary<std::uint8_t>(array, dictionary, verdicts, fault);
-        case 2: return spread_dictionary<std::int16_t>(array, dictionary, verdicts, fault);
-        case -2: return spread_dictionary<std::uint16_t>(array, dictionary, verdicts, fault);
-        case 4: return spread_dictionary<std::int32_t>(array, dictionary, verdicts, fault);
-        case -4: return spread_dictionary<std::uint32_t>(array, dictionary, verdicts, fault);
-        case 8: return spread_dictionary<std::int64_t>(array, dictionary, verdicts, fault);
-        case -8: return spread_dictionary<std::uint64_t>(array, dictionary, verdicts, fault);
+        case 1: return spread_dictionary<std::int8_t>(array, dictionary, out, fault);
+        case -1: return spread_dictionary<std::uint8_t>(array, dictionary, out, fault);
+        case 2: return spread_dictionary<std::int16_t>(array, dictionary, out, fault);
+        case -2: return spread_dictionary<std::uint16_t>(array, dictionary, out, fault);
+        case 4: return spread_dictionary<std::int32_t>(array, dictionary, out, fault);
+        case -4: return spread_dictionary<std::uint32_t>(array, dictionary, out, fault);
+        case 8: return spread_dictionary<std::int64_t>(array, dictionary, out, fault);
+        case -8: return spread_dictionary<std::uint64_t>(array, dictionary, out, fault);
     }
     return fail(fault, "unknown index type");
 }
@@ -307,12 +309,12 @@ std::optional<ArrowStringColumn> read_string_column(const ArrowSchema& schema,
 }
 
 bool check_arrow_chunk(const ArrowStringColumn& column, const ArrowArray& array,
-                       bool allow_smtputf8, std::vector<std::uint8_t>& verdicts,
+                       bool allow_smtputf8, std::span<std::uint8_t> out,
                        std::string& fault) {
     if (column.index_bytes != 0) {
-        return check_dictionary_chunk(column, array, allow_smtputf8, verdicts, fault);
+        return check_dictionary_chunk(column, array, allow_smtputf8, out, fault);
     }
-    return check_values(column.values, array, allow_smtputf8, verdicts, fault);
+    return check_values(column.values, array, allow_smtputf8, out, fault);
 }
 
 }  // namespace quillet

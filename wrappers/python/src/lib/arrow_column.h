@@ -15,8 +15,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "lib/arrow_c_abi.h"
 
@@ -42,13 +42,12 @@ struct ArrowStringColumn {
 std::optional<ArrowStringColumn> read_string_column(const ArrowSchema& schema,
                                                     std::string& refusal);
 
-// Appends one verdict per item of `array`, one chunk of a column of kind `column`, to
-// `verdicts`: kValid or kInvalid for a string, kMissing for a null. A dictionary's values are
-// checked once each, and their verdicts spread over the indices. When the array's layout
-// breaks its format, returns false with `fault` describing it; `verdicts` then holds a
-// partial result for the caller to drop.
+// Writes the verdict of each item of `array`, one chunk of a column of kind `column`, to
+// `out`, which has room for exactly array.length verdicts: kValid or kInvalid for a string,
+// kMissing for a null. A dictionary's values are checked once each, and their verdicts
+// spread over the indices. When the array's layout breaks its format, returns false with
+// `fault` describing it; `out` then holds a partial result for the caller to drop.
 bool check_arrow_chunk(const ArrowStringColumn& column, const ArrowArray& array,
-                       bool allow_smtputf8, std::vector<std::uint8_t>& verdicts,
-                       std::string& fault);
+                       bool allow_smtputf8, std::span<std::uint8_t> out, std::string& fault);
 
 }  // namespace quillet

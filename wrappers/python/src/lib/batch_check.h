@@ -22,30 +22,26 @@ enum class Item : std::uint8_t {
     failed,   // the source could not read the item and has recorded why
 };
 
-// Appends one verdict per item 0..count-1 of `source` to `verdicts`, in order, growing it
-// once for all of them first. `source(i, text)` returns an Item. It is called once per item,
-// right before that item's check, so the text it has just located is still in the cache
-// when the check reads it. Stops at the first failed item and returns false.
+// Writes the verdict of item i of `source` to out[i], for every i of `out`, in order.
+// `source(i, text)` returns an Item. It is called once per item, right before that item's
+// check, so the text it has just located is still in the cache when the check reads it.
+// Stops at the first failed item and returns false; the verdicts from there on are unset.
 template <class Source>
-bool batch_check_each(std::size_t count, bool allow_smtputf8, Source&& source,
-                      std::vector<std::uint8_t>& verdicts) {
-    if (count == 0) return true;
-    const std::size_t first = verdicts.size();
-    verdicts.resize(first + count);
-    // Written through a local pointer: the vector's own end, kept in memory, would be loaded
-    // and stored again for every item.
-    std::uint8_t* const out = verdicts.data() + first;
+bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&& source) {
+    // Written through a local pointer and count: stores of verdict bytes may alias any
+    // memory, so values reached through a reference would be loaded again for every item.
+    std::uint8_t* const verdicts = out.data();
+    const std::size_t count = out.size();
     for (std::size_t i = 0; i < count; ++i) {
         std::string_view text;
         switch (source(i, text)) {
             case Item::text:
-                out[i] = fast_is_valid(text, allow_smtputf8) ? kValid : kInvalid;
+                verdicts[i] = fast_is_valid(text, allow_smtputf8) ? kValid : kInvalid;
                 break;
             case Item::missing:
-                out[i] = kMissing;
+                verdicts[i] = kMissing;
                 break;
             case Item::failed:
-                verdicts.resize(first + i);
                 return false;
         }
     }

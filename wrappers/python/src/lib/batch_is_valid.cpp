@@ -1,7 +1,6 @@
 // batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence or
 // item of an Arrow column of strings.
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
 #include "lib/text_list.h"
+#include "lib/verdict_list.h"
 
 namespace quillet::python {
 namespace {
@@ -21,43 +21,25 @@ constexpr const char* kPositional[] = {"emails"};
 constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
 constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
 
-PyObject* verdict_object(std::uint8_t verdict) {
-    return Py_NewRef(verdict == kValid ? Py_True : verdict == kInvalid ? Py_False : Py_None);
-}
-
-// The result list, made at its final size from every block of verdicts in order.
-PyObject* to_python_list(std::span<const std::vector<std::uint8_t>> blocks) {
-    std::size_t total = 0;
-    for (const std::vector<std::uint8_t>& block : blocks) total += block.size();
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(total)));
-    if (!list) return nullptr;
-    Py_ssize_t next = 0;
-    for (const std::vector<std::uint8_t>& block : blocks) {
-        for (const std::uint8_t verdict : block) {
-            PyList_SET_ITEM(list.get(), next++, verdict_object(verdict));
-        }
-    }
-    return list.release();
-}
-
 // Checks each item of an exact list or tuple as soon as its text is taken, while the string
 // is still in the cache: a second pass over a million scattered strings costs a cache miss
 // each. The answers and the errors are those of converting everything first, because no
 // Python code runs in between and the flag, a real bool, cannot fail.
 PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
-    std::vector<std::uint8_t> verdicts;
-    const bool converted = batch_check_each(
-        static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence)), allow_smtputf8,
-        [sequence](std::size_t i, std::string_view& text) {
-            PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
-            return convert_text(item, text) ? Item::text : Item::failed;
-        },
-        verdicts);
+    VerdictList result(PySequence_Fast_GET_SIZE(sequence));
+    if (!result) return nullptr;
+    const bool converted =
+        batch_check_each(result.verdicts(), allow_smtputf8,
+                         [sequence](std::size_t i, std::string_view& text) {
+                             PyObject* item =
+                                 PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+                             return convert_text(item, text) ? Item::text : Item::failed;
+                         });
     if (!converted) {
         prefix_conversion_error("emails");
         return nullptr;
     }
-    return to_python_list(std::span(&verdicts, 1));
+    return result.finish();
 }
 
 // The flag is converted before the column is exported, so a wrong flag leaves no Arrow
@@ -65,9 +47,7 @@ PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
 PyObject* check_arrow_column(const ArrowExport& source, PyObject* flag) {
     bool allow_smtputf8 = true;
     if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) return nullptr;
-    VerdictBlocks verdicts;
-    if (!check_arrow_column(source, allow_smtputf8, verdicts)) return nullptr;
-    return to_python_list(verdicts);
+    return check_arrow_column(source, allow_smtputf8);
 }
 
 PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
@@ -86,7 +66,7 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
         }
         verdicts = batch_check(list.texts, allow_smtputf8);
     }
-    return to_python_list(std::span(&verdicts, 1));
+    return to_python_list(verdicts);
 }
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
