@@ -41,6 +41,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import arrow_columns
 import quillet
 import workloads
 
@@ -709,6 +710,9 @@ def main(argv: list[str] | None = None) -> int:
         print("-- memory of batch_is_valid", file=sys.stderr, flush=True)
         memory = measure_memory(big)
 
+    print("-- data-frame columns", file=sys.stderr, flush=True)
+    results["arrow_columns"] = arrow_columns.measure(args.quick)
+
     results["meta"] = {
         "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
         "machine_kind": MACHINE_KIND,
@@ -731,6 +735,7 @@ def main(argv: list[str] | None = None) -> int:
 
     args.out_dir.mkdir(parents=True, exist_ok=True)
     text = markdown(results["meta"], results, memory, core)
+    text += "\n\n" + arrow_columns.markdown(results["arrow_columns"])
     print(text)
     (args.out_dir / "latest.md").write_text(text + "\n")
     (args.out_dir / "latest.json").write_text(json.dumps(results, indent=1) + "\n")
