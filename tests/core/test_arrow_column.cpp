@@ -138,6 +138,23 @@ Check check(const ArrowStringColumn& column, const ArrowArray& array, bool allow
     return result;
 }
 
+// A schema whose dictionary, and that dictionary's own, exist when their formats are given.
+struct SchemaChain {
+    ArrowSchema inner{};
+    ArrowSchema values{};
+    ArrowSchema schema{};
+
+    SchemaChain(const char* format, const char* dictionary, const char* inner_dictionary) {
+        inner.format = inner_dictionary;
+        values.format = dictionary;
+        values.dictionary = inner_dictionary != nullptr ? &inner : nullptr;
+        schema.format = format;
+        schema.dictionary = dictionary != nullptr ? &values : nullptr;
+    }
+    SchemaChain(const SchemaChain&) = delete;
+    SchemaChain& operator=(const SchemaChain&) = delete;
+};
+
 TEST(ReadStringColumn, AcceptsStringsAndDictionariesOfStrings) {
     struct Row {
         const char* format;
@@ -157,13 +174,9 @@ TEST(ReadStringColumn, AcceptsStringsAndDictionariesOfStrings) {
         {"l", "vu", Values::string_view, 8, true, "widest indices, view values"},
     };
     for (const Row& row : rows) {
-        ArrowSchema values{};
-        values.format = row.dictionary;
-        ArrowSchema schema{};
-        schema.format = row.format;
-        schema.dictionary = row.dictionary != nullptr ? &values : nullptr;
+        const SchemaChain chain(row.format, row.dictionary, nullptr);
         std::string refusal;
-        const auto column = read_string_column(schema, refusal);
+        const auto column = read_string_column(chain.schema, refusal);
         ASSERT_TRUE(column.has_value()) << row.why << ": " << refusal;
         EXPECT_EQ(column->values, row.values) << row.why;
         EXPECT_EQ(column->index_bytes, row.index_bytes) << row.why;
@@ -193,16 +206,9 @@ TEST(ReadStringColumn, RefusalNamesTheType) {
         {"", nullptr, nullptr, "without a format", "empty format"},
     };
     for (const Row& row : rows) {
-        ArrowSchema nested{};
-        nested.format = row.nested;
-        ArrowSchema values{};
-        values.format = row.dictionary;
-        values.dictionary = row.nested != nullptr ? &nested : nullptr;
-        ArrowSchema schema{};
-        schema.format = row.format;
-        schema.dictionary = row.dictionary != nullptr ? &values : nullptr;
+        const SchemaChain chain(row.format, row.dictionary, row.nested);
         std::string refusal;
-        EXPECT_FALSE(read_string_column(schema, refusal).has_value()) << row.why;
+        EXPECT_FALSE(read_string_column(chain.schema, refusal).has_value()) << row.why;
         EXPECT_NE(refusal.find(row.names), std::string::npos) << row.why << ": " << refusal;
     }
     ArrowSchema no_format{};

@@ -36,8 +36,8 @@ _capsule_new.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
 
 
 class ColumnStream:
-    """Exports `chunks` (lists of str or None, made into arrays of `type` only when asked
-    for) as one column; get_next reports EIO at chunk `fail_at`."""
+    """Exports `chunks` (pyarrow arrays, or lists of str or None made into arrays of `type`
+    only when asked for) as one column; get_next reports EIO at chunk `fail_at`."""
 
     ERROR = b"chunk source went away"
 
@@ -73,7 +73,10 @@ class ColumnStream:
         if index == len(self.chunks):
             ctypes.memset(out, 0, _ARRAY_SIZE)  # end of stream: a released array
             return 0
-        pa.array(self.chunks[index], self.type)._export_to_c(out)
+        chunk = self.chunks[index]
+        if not isinstance(chunk, pa.Array):
+            chunk = pa.array(chunk, self.type)
+        chunk._export_to_c(out)
         self.chunks_given += 1
         return 0
 

@@ -1,7 +1,9 @@
 """batch_is_valid on Arrow columns: pyarrow arrays, pandas and polars series, and any other
 object that exports the Arrow PyCapsule interface."""
 
+import gc
 import signal
+import sys
 import threading
 
 import pytest
@@ -12,6 +14,7 @@ pa = pytest.importorskip("pyarrow")
 pd = pytest.importorskip("pandas")
 pl = pytest.importorskip("polars")
 
+import arrow_producer
 from arrow_producer import ColumnStream
 from quillet import batch_is_valid, is_valid
 
@@ -193,26 +196,47 @@ def test_malformed_array_is_a_value_error_not_a_read():
         batch_is_valid(broken)
 
 
+class Endless:
+    """The same chunk for ever: only an interruption ends a stream of these."""
+
+    def __init__(self, chunk):
+        self.chunk = chunk
+
+    def __len__(self):
+        return sys.maxsize
+
+    def __getitem__(self, index):
+        return self.chunk
+
+
 def test_keyboard_interrupt_between_chunks_releases_the_stream():
-    # The chunks come from pyarrow's own stream, which runs no Python code, so the alarm's
-    # handler runs at the check between two chunks. 2,000 chunks of 5,000 addresses take far
-    # longer than the alarm's 20 ms.
+    # The alarm repeats until its handler runs outside the producer's callbacks (where ctypes
+    # would swallow the exception), which leaves the check between two chunks: the stream
+    # never ends, so nothing else could end the call.
     def interrupt(signum, frame):
+        while frame is not None:
+            if frame.f_code.co_filename == arrow_producer.__file__:
+                signal.setitimer(signal.ITIMER_REAL, 0.001)
+                return
+            frame = frame.f_back
         raise KeyboardInterrupt
 
-    def column():
-        chunk = pa.array(["user@example.com"] * 5_000)
-        return pa.chunked_array([chunk] * 2_000)
-
     before = pa.total_allocated_bytes()
+    stream = ColumnStream(Endless(pa.array(["user@example.com"] * 100_000)))
     previous = signal.signal(signal.SIGALRM, interrupt)
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.02)
         with pytest.raises(KeyboardInterrupt):
-            batch_is_valid(column())
+            batch_is_valid(stream)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
+    assert stream.chunks_given >= 1
+    assert stream.released == 1
+    # The chunks received hold pyarrow memory until they are released. (The stream and its
+    # callbacks form a cycle, hence the collection.)
+    del stream
+    gc.collect()
     assert pa.total_allocated_bytes() == before
 
 
