@@ -32,6 +32,9 @@ public:
 
     Struct* get() noexcept { return &value_; }
     bool released() const noexcept { return value_.release == nullptr; }
+    // After a producer's call that failed: what it left in the structure is not its to
+    // release, so nothing is.
+    void forget() noexcept { value_.release = nullptr; }
 
     // Moves the structure out of `capsule`, which keeps a released shell: the capsule's own
     // destructor then has nothing left to release.
@@ -46,7 +49,8 @@ public:
         value_ = *source;
         source->release = nullptr;
         if (released()) {
-            PyErr_Format(PyExc_ValueError, "%s returned an already released '%s'", method, name);
+            PyErr_Format(PyExc_ValueError, "argument 'emails': %s returned an already released '%s'",
+                         method, name);
             return false;
         }
         return true;
@@ -117,8 +121,13 @@ PyObject* check_stream(PyObject* capsule, bool allow_smtputf8) {
         return nullptr;
     }
     ArrowArrayStream* source = stream.get();
+    if (source->get_schema == nullptr || source->get_next == nullptr) {
+        PyErr_SetString(PyExc_ValueError, "argument 'emails': the Arrow stream has no callbacks");
+        return nullptr;
+    }
     ArrowOwned<ArrowSchema> schema;
     if (const int code = source->get_schema(source, schema.get())) {
+        schema.forget();
         return stream_failed(source, code, "schema");
     }
     const std::optional<ArrowStringColumn> column = read_column(*schema.get());
@@ -128,6 +137,7 @@ PyObject* check_stream(PyObject* capsule, bool allow_smtputf8) {
     for (;;) {
         ArrowOwned<ArrowArray> chunk;
         if (const int code = source->get_next(source, chunk.get())) {
+            chunk.forget();
             return stream_failed(source, code, "next chunk");
         }
         if (chunk.released()) return verdicts.release();
