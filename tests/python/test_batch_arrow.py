@@ -186,6 +186,31 @@ def test_release_callbacks_run_on_error_paths(stream, error, message):
     assert pa.total_allocated_bytes() == before
 
 
+class Exports:
+    """An object whose export method returns whatever it is given."""
+
+    def __init__(self, method, value):
+        setattr(self, method, lambda requested_schema=None: value)
+
+
+@pytest.mark.parametrize(
+    ("exporter", "message"),
+    [
+        (Exports("__arrow_c_stream__", "not a capsule"), "no 'arrow_array_stream' capsule"),
+        (
+            Exports("__arrow_c_stream__", pa.array(["a@b.c"]).__arrow_c_array__()[1]),
+            "no 'arrow_array_stream' capsule",
+        ),
+        (Exports("__arrow_c_array__", (1, 2, 3)), "no \\(schema, array\\) pair"),
+        (Exports("__arrow_c_array__", pa.array(["a@b.c"]).__arrow_c_array__()[::-1]), "capsule"),
+    ],
+    ids=["stream not a capsule", "array capsule as a stream", "triple", "pair reversed"],
+)
+def test_exports_of_the_wrong_shape_are_type_errors(exporter, message):
+    with pytest.raises(TypeError, match=f"^argument 'emails': .*{message}"):
+        batch_is_valid(exporter)
+
+
 def test_malformed_array_is_a_value_error_not_a_read():
     # from_buffers does not check the offsets: the second item claims bytes the final offset
     # does not cover.
