@@ -2,6 +2,7 @@
 object that exports the Arrow PyCapsule interface."""
 
 import gc
+import itertools
 import signal
 import sys
 import threading
@@ -219,6 +220,20 @@ def test_malformed_array_is_a_value_error_not_a_read():
     broken = pa.Array.from_buffers(pa.string(), 3, [None, offsets, data])
     with pytest.raises(ValueError, match="malformed Arrow array: offsets of item 1 out of range"):
         batch_is_valid(broken)
+
+
+def test_ill_formed_utf8_from_a_careless_producer_gets_a_verdict():
+    # A utf8 column must hold UTF-8, but from_buffers does not check: cut and stray lead
+    # bytes at the end of a text, where a decoder that trusts them would read past it.
+    texts = [b"a@b.c\xf0", b"\xe2\x80@x.y", b"j\xc3@ab.cd\xc3", b"\xff", b"\xed\xa0\x80@a.bc"]
+    ends = list(itertools.accumulate(map(len, texts), initial=0))
+    offsets = pa.py_buffer(b"".join(end.to_bytes(4, "little") for end in ends))
+    data = pa.py_buffer(b"".join(texts))
+    column = pa.Array.from_buffers(pa.string(), len(texts), [None, offsets, data])
+    for flag in (True, False):
+        verdicts = batch_is_valid(column, allow_smtputf8=flag)
+        assert len(verdicts) == len(texts)
+        assert all(type(v) is bool for v in verdicts)
 
 
 class Endless:

@@ -10,7 +10,9 @@
 // format, the count of buffers, buffers the format needs, negative lengths and offsets,
 // offsets that decrease or leave the range the final offset closes, views that point outside
 // their data buffer's declared size, and dictionary indices outside the dictionary. A fault
-// stops the chunk with a description; nothing past a buffer's declared end is read.
+// stops the chunk with a description; nothing past a buffer's declared end is read. The
+// characters are not required to be valid UTF-8: the check reads each text only within its
+// length, whatever its bytes, and answers yes or no for it like for any other.
 #pragma once
 
 #include <cstdint>
