@@ -24,7 +24,8 @@ enum class Item : std::uint8_t {
 
 // Writes the verdict of item i of `source` to out[i], for every i of `out`, in order.
 // `source(i, text)` returns an Item. It is called once per item, right before that item's
-// check, so the text it has just located is still in the cache when the check reads it.
+// check, so the text it has just located is still in the cache when the check reads it; the
+// text need only stay valid until the next call of `source`.
 // Stops at the first failed item and returns false; the verdicts from there on are unset.
 template <class Source>
 bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&& source) {

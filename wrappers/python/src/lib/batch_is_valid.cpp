@@ -28,13 +28,13 @@ constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeyw
 PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
     VerdictList result(PySequence_Fast_GET_SIZE(sequence));
     if (!result) return nullptr;
-    const bool converted =
-        batch_check_each(result.verdicts(), allow_smtputf8,
-                         [sequence](std::size_t i, std::string_view& text) {
-                             PyObject* item =
-                                 PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
-                             return convert_text(item, text) ? Item::text : Item::failed;
-                         });
+    // Each text is checked before the next conversion reuses the scratch.
+    Utf8Scratch scratch;
+    auto take_text = [sequence, &scratch](std::size_t i, std::string_view& text) {
+        PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+        return convert_text(item, scratch, text) ? Item::text : Item::failed;
+    };
+    const bool converted = batch_check_each(result.verdicts(), allow_smtputf8, take_text);
     if (!converted) {
         prefix_conversion_error("emails");
         return nullptr;
@@ -93,7 +93,7 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 PyMethodDef batch_is_valid_method = {
     "batch_is_valid",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_is_valid)),
+    as_method_routine(batch_is_valid),
     METH_FASTCALL | METH_KEYWORDS,
     "batch_is_valid(emails, *, allow_smtputf8=True)\n--\n\nBatch validate multiple emails (for "
     "high throughput)",
