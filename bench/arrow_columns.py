@@ -82,12 +82,7 @@ _PROBE = """
 import gc, json, sys
 sys.path.insert(0, {here!r})
 import arrow_columns, quillet, workloads
-
-def status(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
+from resident import status
 
 column, _ = arrow_columns.make_column({library!r}, workloads.make("typical", {count}))
 gc.collect()

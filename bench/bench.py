@@ -397,13 +397,7 @@ _MEMORY_PROBE = r"""
 import gc, json, sys
 sys.path.insert(0, {here!r})
 import workloads, quillet
-
-def status(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError(field)
+from resident import status
 
 texts = workloads.make("typical", {count})
 text_bytes = sum(len(s.encode()) for s in texts)
