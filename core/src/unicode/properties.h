@@ -46,4 +46,10 @@ std::uint8_t combining_class(char32_t code_point) noexcept;
 // General_Category Mn, Mc or Me.
 bool is_mark(char32_t code_point) noexcept;
 
+// NFC_Quick_Check: `no` for a code point that never occurs in NFC text, `maybe` for one that
+// may compose with the code point before it.
+enum class NfcQuickCheck : std::uint8_t { yes, maybe, no };
+
+NfcQuickCheck nfc_quick_check(char32_t code_point) noexcept;
+
 }  // namespace quillet::unicode
