@@ -1,31 +1,28 @@
 #include "validator/normalize.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/normalizer2.h>
-#include <unicode/stringpiece.h>
-
-#include <cstddef>
-#include <cstdint>
-#include <limits>
+#include <algorithm>
 
 #include "internal_fault.h"
+#include "unicode/nfc.h"
+#include "unicode/utf8.h"
 
 namespace quillet {
 
 std::string to_nfc(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-        throw InternalFault("text too long for the normalizer");
+    // Plain ASCII is NFC already.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return std::string(text);
     }
-    UErrorCode status = U_ZERO_ERROR;
-    // The instance belongs to ICU, is built once and is safe to share between threads.
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) throw InternalFault("the NFC normalizer is unavailable");
+    std::u32string code_points;
+    code_points.reserve(text.size());
+    if (!unicode::decode_utf8(text, code_points)) {
+        throw InternalFault("the text to normalize is not valid UTF-8");
+    }
+    if (unicode::is_nfc_quick(code_points)) return std::string(text);
+    unicode::normalize_nfc(code_points);
     std::string out;
-    out.reserve(text.size());
-    icu::StringByteSink<std::string> sink(&out);
-    nfc->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                       nullptr, status);
-    if (U_FAILURE(status)) throw InternalFault("NFC normalization failed");
+    out.reserve(text.size() + text.size() / 2);
+    for (const char32_t c : code_points) unicode::append_utf8(c, out);
     return out;
 }
 
