@@ -90,12 +90,20 @@ def joining_types(folder: Path, tag: str) -> list[str]:
     module = load_module(folder / "idna" / "idnadata.py", f"idnadata_{tag}")
     result = ["U"] * (MAX_CODE_POINT + 1)
     for key, value in module.joining_types.items():
-        if isinstance(key, int):  # older layout: code point -> ord(letter)
+        if isinstance(key, int):
+            # Older layout: code point -> ord(letter), only what ArabicShaping.txt lists. The
+            # newer one also has the derived types (Mn, Me and Cf are transparent unless
+            # listed); derive them here so both layouts say the same for unchanged data.
             result[key] = chr(value)
             continue
         for packed in value:  # newer layout: letter -> ranges packed as start << 32 | end
             for cp in range(packed >> 32, packed & 0xFFFFFFFF):
                 result[cp] = key
+    if any(isinstance(key, int) for key in module.joining_types):
+        for cp in CODE_POINTS:
+            if (cp not in module.joining_types
+                    and unicodedata.category(chr(cp)) in ("Mn", "Me", "Cf")):
+                result[cp] = "T"
     return result
 
 
@@ -271,6 +279,93 @@ def nfc_header(nfc: NormalizationData) -> str:
         + "\n}  // namespace quillet::unicode::generated\n")
 
 
+# --- Test data ------------------------------------------------------------------------------
+
+def u32_literal(text: str) -> str:
+    """A U"" literal of `text`: printable ASCII as it is, the rest as universal character names
+    (which take a fixed number of digits, so a letter after one cannot join it)."""
+    parts = []
+    for ch in text:
+        cp = ord(ch)
+        if 0x20 <= cp < 0x7F and ch not in "\\\"?":
+            parts.append(ch)
+        elif cp < 0x10000:
+            parts.append(f"\\u{cp:04X}")
+        else:
+            parts.append(f"\\U{cp:08X}")
+    return 'U"' + "".join(parts) + '"'
+
+
+def nfc_vectors(ud: ModuleType, nfc: NormalizationData) -> list[tuple[str, str]]:
+    """Inputs with their NFC by unicodedata2: every code point whose NFC differs from itself,
+    and every canonical decomposition with its non-starters in every distinct order. Hangul
+    syllables are covered by every LV syllable and every T after one LV syllable."""
+    inputs: dict[str, None] = {}
+    for cp in CODE_POINTS:
+        if cp not in SURROGATES and nfc_of(ud, cp) != chr(cp):
+            inputs[chr(cp)] = None
+    for cp, parts in nfc.decompositions.items():
+        starters = len(list(itertools.takewhile(lambda p: ud.combining(chr(p)) == 0, parts)))
+        head, marks = parts[:starters], parts[starters:]
+        if any(ud.combining(chr(p)) == 0 for p in marks):  # a starter after a mark
+            inputs["".join(map(chr, parts))] = None
+            continue
+        for order in sorted(set(itertools.permutations(marks))):
+            inputs["".join(map(chr, head + list(order)))] = None
+    for index in range(HANGUL_S_COUNT):
+        if index % 28 == 0 or index < 28 * 21:
+            inputs[ud.normalize("NFD", chr(HANGUL_S_BASE + index))] = None
+    return [(text, ud.normalize("NFC", text)) for text in inputs]
+
+
+def nfc_vectors_header(vectors: list[tuple[str, str]]) -> str:
+    lines = [f"    {{{u32_literal(source)}, {u32_literal(nfc)}}}," for source, nfc in vectors]
+    return (
+        "#pragma once\n\n#include <string_view>\n\nnamespace quillet::testing_data {\n\n"
+        "struct NfcVector {\n    std::u32string_view input;\n    std::u32string_view nfc;\n};\n\n"
+        "// NFC by unicodedata2 of every code point that NFC changes and of every canonical\n"
+        "// decomposition with its marks in every order.\n"
+        "inline constexpr NfcVector kNfcVectors[] = {\n" + "\n".join(lines) + "\n};\n\n"
+        "}  // namespace quillet::testing_data\n")
+
+
+def changed_since_baseline(ud: ModuleType, idna: list[tuple[str, str]],
+                           idna_baseline: list[tuple[str, str]], joining: list[str],
+                           joining_baseline: list[str]) -> list[tuple[int, int]]:
+    """Code points whose data differs between Unicode 15.0 and 18.0 in anything the core uses,
+    as sorted ranges: UTS #46 status or mapping, bidi class, general category, combining class
+    or joining type, or unassigned in 15.0."""
+    changed = []
+    for cp in CODE_POINTS:
+        old, new = chr(cp), chr(cp)
+        if (unicodedata.category(old) == "Cn"
+                or idna[cp] != idna_baseline[cp]
+                or joining[cp] != joining_baseline[cp]
+                or unicodedata.bidirectional(old) != ud.bidirectional(new)
+                or unicodedata.category(old) != ud.category(new)
+                or unicodedata.combining(old) != ud.combining(new)):
+            changed.append(cp)
+    ranges: list[tuple[int, int]] = []
+    for cp in changed:
+        if ranges and ranges[-1][1] == cp - 1:
+            ranges[-1] = (ranges[-1][0], cp)
+        else:
+            ranges.append((cp, cp))
+    return ranges
+
+
+def changed_header(ranges: list[tuple[int, int]]) -> str:
+    rows = [f"{{0x{first:X}, 0x{last:X}}}" for first, last in ranges]
+    return (
+        "#pragma once\n\nnamespace quillet::testing_data {\n\n"
+        "struct CodePointRange {\n    char32_t first;\n    char32_t last;\n};\n\n"
+        "// Code points whose UTS #46 status or mapping, bidi class, general category, combining\n"
+        "// class or joining type differs between Unicode 15.0 and 18.0, or that 15.0 leaves\n"
+        "// unassigned: where an oracle on Unicode 15.0 may rightly disagree. Sorted ranges.\n"
+        + c_array("kChangedSince15_0", "CodePointRange", rows, 6)
+        + "\n}  // namespace quillet::testing_data\n")
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -290,6 +385,11 @@ def main() -> None:
     write(args.out / "core/src/unicode/generated/properties_data.h",
           properties_header(idna, joining, ud, nfc))
     write(args.out / "core/src/unicode/generated/nfc_data.h", nfc_header(nfc))
+    write(args.out / "tests/core/data/nfc_vectors.h", nfc_vectors_header(nfc_vectors(ud, nfc)))
+    ranges = changed_since_baseline(
+        ud, idna, idna_per_code_point(uts46_rows(args.idna_baseline, "baseline")),
+        joining, joining_types(args.idna_baseline, "baseline"))
+    write(args.out / "tests/core/data/unicode_changed_since_15_0.h", changed_header(ranges))
 
 
 if __name__ == "__main__":
