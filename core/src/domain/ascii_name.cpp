@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "domain/idna.h"
+#include "domain/ace_prefix.h"
 
 namespace quillet {
 
