@@ -16,7 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "icu_reference.h"
 #include "fastpath/fast_check.h"
 #include "fastpath/ultra_check.h"
 #include "lib/batch_check.h"
@@ -144,6 +146,20 @@ void validate_domain_on(benchmark::State& state, const std::array<std::string_vi
 }
 BENCHMARK_CAPTURE(validate_domain_on, ascii, kAsciiDomains)->Name("validate_domain/ascii");
 BENCHMARK_CAPTURE(validate_domain_on, idn, kIdnDomains)->Name("validate_domain/idn");
+
+// ToASCII alone, our engine beside ICU on the same names. The ICU row runs the reference the
+// oracle tests use, which is how the domain check called ICU before it had its own engine.
+template <std::size_t N>
+void to_ascii_engine_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) { return quillet::idna_to_ascii(t).has_value(); });
+}
+template <std::size_t N>
+void to_ascii_icu_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool,
+         [](std::string_view t) { return quillet::icu_reference::to_ascii(t).has_value(); });
+}
+BENCHMARK_CAPTURE(to_ascii_engine_on, idn, kIdnDomains)->Name("to_ascii/engine/idn");
+BENCHMARK_CAPTURE(to_ascii_icu_on, idn, kIdnDomains)->Name("to_ascii/icu/idn");
 
 // Non-ASCII local parts already in NFC: the quick check answers for them.
 constexpr std::array kNfcLocalParts = {

@@ -1,5 +1,6 @@
 #include "unicode/punycode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -9,32 +10,63 @@ namespace quillet::unicode {
 namespace {
 
 // The parameters RFC 3492 fixes for IDNA.
-constexpr std::uint64_t kBase = 36;
-constexpr std::uint64_t kTMin = 1;
-constexpr std::uint64_t kTMax = 26;
-constexpr std::uint64_t kSkew = 38;
-constexpr std::uint64_t kDamp = 700;
-constexpr std::uint64_t kInitialBias = 72;
+constexpr unsigned kBase = 36;
+constexpr unsigned kTMin = 1;
+constexpr unsigned kTMax = 26;
+constexpr unsigned kSkew = 38;
+constexpr unsigned kDamp = 700;
+constexpr unsigned kInitialBias = 72;
 constexpr char32_t kInitialN = 0x80;
 constexpr char kDelimiter = '-';
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
-std::uint64_t adapt(std::uint64_t delta, std::uint64_t points, bool first_time) noexcept {
+// What adapt's loop leaves of a delta is at most this.
+constexpr unsigned kMaxAdaptedDelta = ((kBase - kTMin) * kTMax) / 2;
+
+// The last term of adapt for every delta its loop can leave, worked out at compile time:
+// a division by a variable is the slowest step of encoding, and this one runs per code point.
+constexpr auto kAdaptTail = [] {
+    std::array<std::uint8_t, kMaxAdaptedDelta + 1> tail{};
+    for (unsigned delta = 0; delta <= kMaxAdaptedDelta; ++delta) {
+        tail[delta] = static_cast<std::uint8_t>((kBase - kTMin + 1) * delta / (delta + kSkew));
+    }
+    return tail;
+}();
+
+template <class Int>
+Int adapt(Int delta, Int points, bool first_time) noexcept {
     delta = first_time ? delta / kDamp : delta / 2;
     delta += delta / points;
-    std::uint64_t k = 0;
-    while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    Int k = 0;
+    while (delta > kMaxAdaptedDelta) {
         delta /= kBase - kTMin;
         k += kBase;
     }
-    return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
+    return k + kAdaptTail[delta];
 }
 
 // The threshold of the digit at position k of a variable-length number.
-std::uint64_t threshold(std::uint64_t k, std::uint64_t bias) noexcept {
+template <class Int>
+Int threshold(Int k, Int bias) noexcept {
     if (k <= bias) return kTMin;
     if (k >= bias + kTMax) return kTMax;
     return k - bias;
+}
+
+// (q - t) / (kBase - t) and its remainder. The threshold is nearly always kTMin or kTMax,
+// and a division by a constant is a multiplication, several times faster than by a variable.
+template <class Int>
+Int quotient_after_threshold(Int q, Int t) noexcept {
+    if (t == kTMin) return (q - kTMin) / (kBase - kTMin);
+    if (t == kTMax) return (q - kTMax) / (kBase - kTMax);
+    return (q - t) / (kBase - t);
+}
+
+template <class Int>
+Int remainder_after_threshold(Int q, Int t) noexcept {
+    if (t == kTMin) return (q - kTMin) % (kBase - kTMin);
+    if (t == kTMax) return (q - kTMax) % (kBase - kTMax);
+    return (q - t) % (kBase - t);
 }
 
 char encode_digit(std::uint64_t digit) noexcept {
@@ -51,48 +83,79 @@ std::uint64_t decode_digit(char c) noexcept {
 
 bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 
-}  // namespace
+// The longest number one delta can need: every digit but the last divides what is left by
+// at least kBase - kTMax = 10, so a 64-bit delta needs at most 21 digits.
+constexpr std::size_t kMaxDigitsPerDelta = 21;
 
-bool punycode_encode(std::u32string_view label, std::string& out) {
-    std::uint64_t basic = 0;
+// The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
+// no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Writes to `write`,
+// which has room for kMaxDigitsPerDelta + 1 characters per code point, and returns the end
+// of what it wrote, or nullptr when a delta overflows.
+template <class Delta>
+char* encode_in(std::u32string_view label, char* write) {
+    Delta basic = 0;
     for (const char32_t c : label) {
         if (c < kInitialN) {
-            out.push_back(static_cast<char>(c));
+            *write++ = static_cast<char>(c);
             ++basic;
         }
     }
-    if (basic > 0) out.push_back(kDelimiter);
+    if (basic > 0) *write++ = kDelimiter;
 
-    constexpr std::uint64_t kMaxDelta = std::numeric_limits<std::uint64_t>::max();
     char32_t n = kInitialN;
-    std::uint64_t delta = 0;
-    std::uint64_t bias = kInitialBias;
-    for (std::uint64_t handled = basic; handled < label.size();) {
+    Delta delta = 0;
+    Delta bias = kInitialBias;
+    for (Delta handled = basic; handled < label.size();) {
         char32_t next = kMaxCodePoint + 1;
         for (const char32_t c : label) {
             if (c >= n && c < next) next = c;
         }
-        if (next - n > (kMaxDelta - delta) / (handled + 1)) return false;
-        delta += (next - n) * (handled + 1);
+        Delta step = 0;
+        if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
+            __builtin_add_overflow(delta, step, &delta)) {
+            return nullptr;
+        }
         n = next;
         for (const char32_t c : label) {
-            if (c < n && ++delta == 0) return false;
+            if (c < n && ++delta == 0) return nullptr;
             if (c != n) continue;
-            std::uint64_t q = delta;
-            for (std::uint64_t k = kBase;; k += kBase) {
-                const std::uint64_t t = threshold(k, bias);
+            Delta q = delta;
+            for (Delta k = kBase;; k += kBase) {
+                const Delta t = threshold<Delta>(k, bias);
                 if (q < t) break;
-                out.push_back(encode_digit(t + (q - t) % (kBase - t)));
-                q = (q - t) / (kBase - t);
+                *write++ = encode_digit(t + remainder_after_threshold(q, t));
+                q = quotient_after_threshold(q, t);
             }
-            out.push_back(encode_digit(q));
-            bias = adapt(delta, handled + 1, handled == basic);
+            *write++ = encode_digit(q);
+            bias = adapt<Delta>(delta, handled + 1, handled == basic);
             delta = 0;
             ++handled;
         }
         ++delta;
         ++n;
     }
+    return write;
+}
+
+}  // namespace
+
+bool punycode_encode(std::u32string_view label, std::string& out) {
+    // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
+    constexpr std::size_t kLongestFor32Bits = 3800;
+    // Labels of real names fit a buffer on the stack; only longer ones need the heap.
+    constexpr std::size_t kLongestOnStack = 63;
+    const std::size_t room = label.size() * (kMaxDigitsPerDelta + 1) + 1;
+    char on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
+    std::string on_heap;
+    char* buffer = on_stack;
+    if (label.size() > kLongestOnStack) {
+        on_heap.resize(room);
+        buffer = on_heap.data();
+    }
+    char* end = label.size() <= kLongestFor32Bits ? encode_in<std::uint32_t>(label, buffer)
+                                                        : encode_in<std::uint64_t>(label, buffer);
+    if (end == nullptr) return false;
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
     return true;
 }
 
@@ -127,12 +190,12 @@ bool punycode_decode(std::string_view encoded, std::u32string& out) {
             if (digit == kBase) return false;
             if (digit > 0 && (w >= bound || digit > (bound - 1 - i) / w)) return false;
             i += digit * w;
-            const std::uint64_t t = threshold(k, bias);
+            const std::uint64_t t = threshold<std::uint64_t>(k, bias);
             if (digit < t) break;
             // Past the bound w only matters if another nonzero digit follows, which fails.
             w = w >= bound ? bound : w * (kBase - t);
         }
-        bias = adapt(i - old_i, length, old_i == 0);
+        bias = adapt<std::uint64_t>(i - old_i, length, old_i == 0);
         n += static_cast<char32_t>(i / length);
         i %= length;
         if (is_surrogate(n)) return false;
