@@ -56,6 +56,14 @@ log "building the wheel"
 "$SCRATCH/venv/bin/python" -m pip install -q --disable-pip-version-check \
     "${PYTHON_TEST_TOOLS[@]}" "$SCRATCH"/wheelhouse/quillet-*.whl
 run_python_tests "$SCRATCH/venv"
+# The module carries its own Unicode engine; ICU serves only the C++ tests and benchmarks.
+log "the module links no ICU"
+module="$(cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -c 'import quillet; print(quillet.__file__)')"
+dynamic_section="$(readelf -d "$module")"
+if grep -i 'libicu' <<<"$dynamic_section"; then
+    echo "$module links ICU" >&2
+    exit 1
+fi
 log "type stub: stubtest and mypy --strict"
 (cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -m mypy.stubtest quillet \
     && "$SCRATCH/venv/bin/python" -m mypy --strict "$ROOT/tests/typing/usage.py")
