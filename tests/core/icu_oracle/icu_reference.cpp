@@ -14,6 +14,7 @@
 
 #include "data/unicode_changed_since_15_0.h"
 #include "domain/ace_prefix.h"
+#include "unicode/punycode.h"
 #include "unicode/utf8.h"
 
 namespace quillet::icu_reference {
@@ -125,6 +126,17 @@ bool is_changed_since_icu_data(char32_t code_point) noexcept {
 bool holds_changed_code_point(std::string_view text) {
     std::u32string code_points;
     if (!unicode::decode_utf8(text, code_points)) return false;
+    // An "xn--" label hides its code points in ASCII: decode every run of ASCII that follows
+    // the prefix up to a dot. (A prefix spelt with characters that only map to it is missed.)
+    for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
+        if (!starts_with_ace_prefix(text.substr(at))) continue;
+        std::size_t end = at + 4;
+        while (end < text.size() && text[end] != '.' &&
+               static_cast<unsigned char>(text[end]) < 0x80) {
+            ++end;
+        }
+        unicode::punycode_decode(text.substr(at + 4, end - at - 4), code_points);
+    }
     return std::any_of(code_points.begin(), code_points.end(), is_changed_since_icu_data);
 }
 

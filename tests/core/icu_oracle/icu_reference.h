@@ -22,7 +22,8 @@ std::optional<std::string> to_nfc(std::string_view text);
 // and the engine's, or ICU's data leaves it unassigned.
 bool is_changed_since_icu_data(char32_t code_point) noexcept;
 
-// Whether well-formed UTF-8 `text` holds a code point for which is_changed_since_icu_data.
+// Whether well-formed UTF-8 `text`, or the Punycode after an "xn--" in it, holds a code
+// point for which is_changed_since_icu_data.
 bool holds_changed_code_point(std::string_view text);
 
 }  // namespace quillet::icu_reference
