@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "unicode/generated/properties_data.h"
+#include "unicode/generated/char_class_data.h"
+#include "unicode/generated/idna_data.h"
 #include "unicode/table_types.h"
 #include "unicode/utf8.h"
 

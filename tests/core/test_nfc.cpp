@@ -8,11 +8,14 @@
 #include <unordered_set>
 
 #include "data/nfc_vectors.h"
+#include "unicode/utf8.h"
 
 namespace {
 
 using quillet::testing_data::kNfcVectors;
+using quillet::unicode::append_nfc_utf8;
 using quillet::unicode::is_nfc_quick;
+using quillet::unicode::is_nfc_quick_utf8;
 using quillet::unicode::normalize_nfc;
 
 std::u32string nfc(std::u32string_view text) {
@@ -41,6 +44,24 @@ TEST(NfcAgainstUnicodedata2, GeneratedVectors) {
             EXPECT_FALSE(is_nfc_quick(vector.input)) << hex(vector.input);
         }
         EXPECT_EQ(nfc(vector.nfc), vector.nfc) << "NFC of NFC: " << hex(vector.nfc);
+    }
+}
+
+std::string utf8(std::u32string_view text) {
+    std::string out;
+    for (const char32_t c : text) quillet::unicode::append_utf8(c, out);
+    return out;
+}
+
+// The same vectors through the UTF-8 forms, which decode as they go.
+TEST(NfcAgainstUnicodedata2, GeneratedVectorsAsUtf8) {
+    for (const auto& vector : kNfcVectors) {
+        std::string out;
+        ASSERT_TRUE(append_nfc_utf8(utf8(vector.input), out)) << hex(vector.input);
+        EXPECT_EQ(out, utf8(vector.nfc)) << hex(vector.input);
+        if (vector.input != vector.nfc) {
+            EXPECT_FALSE(is_nfc_quick_utf8(utf8(vector.input))) << hex(vector.input);
+        }
     }
 }
 
@@ -100,10 +121,30 @@ INSTANTIATE_TEST_SUITE_P(
         NfcCase{U"\uAC00\u11A8", U"\uAC01", false, "Hangul LV syllable + T"},
         NfcCase{U"\uAC01\u11A8", U"\uAC01\u11A8", false, "an LVT syllable takes no more T"},
         NfcCase{U"\uAC00\u11A7", U"\uAC00\u11A7", true, "U+11A7 is below the T range"},
+        NfcCase{U"\u0DD9\u0DCF\u0DCA", U"\u0DDD", false,
+                "three-part composition through a two-starter one"},
+        NfcCase{U"\uAC00\u0301\u11A8", U"\uAC00\u0301\u11A8", false,
+                "a mark between syllable and T blocks it"},
         NfcCase{U"\U0001D15E", U"\U0001D157\U0001D165", false,
                 "musical note: excluded, outside the BMP"},
         NfcCase{U"\U000110AB", U"\U000110AB", true, "Kaithi composite outside the BMP"},
         NfcCase{U"\U00011099\U000110BA", U"\U0001109A", false,
                 "Kaithi pair composes outside the BMP"}));
+
+// Stacked marks past the length that insertion sort handles: the stable sort must give the
+// same canonical order (all class 220 before all class 230, each in input order).
+TEST(NfcLongMarkRun, SortedStablyThenComposed) {
+    std::u32string input = U"a";
+    std::u32string expected = U"\u00E1";
+    for (int i = 0; i < 20; ++i) input += U"\u0301\u0316";
+    for (int i = 0; i < 20; ++i) input += U"\u0300";
+    for (int i = 0; i < 20; ++i) expected += U"\u0316";
+    for (int i = 0; i < 19; ++i) expected += U"\u0301";
+    for (int i = 0; i < 20; ++i) expected += U"\u0300";
+    EXPECT_EQ(nfc(input), expected);
+    std::string out;
+    ASSERT_TRUE(append_nfc_utf8(utf8(input), out));
+    EXPECT_EQ(out, utf8(expected));
+}
 
 }  // namespace

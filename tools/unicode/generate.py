@@ -215,13 +215,18 @@ def code_points_literal(cps: list[int] | str) -> str:
     return "U\"" + "".join(f"\\U{ord(c) if isinstance(c, str) else c:08X}" for c in cps) + "\""
 
 
-def properties_header(idna: list[tuple[str, str]], joining: list[str], ud: ModuleType,
-                      nfc: NormalizationData) -> str:
-    # IDNA rows: distinct (status, replacement) pairs; replacements share one pool.
+GENERATED_PREAMBLE = ("#pragma once\n\n#include <cstddef>\n#include <cstdint>\n\n"
+                      "#include \"unicode/table_types.h\"\n\n"
+                      "namespace quillet::unicode::generated {\n\n")
+GENERATED_END = "\n}  // namespace quillet::unicode::generated\n"
+
+
+def idna_header(idna: list[tuple[str, str]]) -> str:
+    """Distinct (status, replacement) rows; the replacements share one pool."""
     pool: list[int] = []
     pool_offsets: dict[str, int] = {}
     rows: dict[tuple[str, str], int] = {}
-    idna_index = []
+    index = []
     for status, replacement in idna:
         key = (status, replacement)
         if key not in rows:
@@ -229,32 +234,35 @@ def properties_header(idna: list[tuple[str, str]], joining: list[str], ud: Modul
                 pool_offsets[replacement] = len(pool)
                 pool.extend(ord(c) for c in replacement)
             rows[key] = len(rows)
-        idna_index.append(rows[key])
+        index.append(rows[key])
     row_text = [f"{{{IDNA_STATUSES.index(s)}, {pool_offsets[r]}, {len(r)}}}" for s, r in rows]
+    return (
+        GENERATED_PREAMBLE
+        + "// Each code point's UTS #46 row: status and where its replacement sits in the pool.\n"
+        + c_array("kIdnaReplacementPool", "char32_t", pool, 16)
+        + c_array("kIdnaRows", "IdnaRow", row_text, 8)
+        + two_stage("kIdnaRowIndex", index)
+        + GENERATED_END)
 
-    # Character classes: distinct (bidi, joining type, mark, combining class, NFC quick check).
+
+def char_class_header(joining: list[str], ud: ModuleType, nfc: NormalizationData) -> str:
+    """Distinct (bidi, joining type, mark, combining class, NFC quick check) tuples."""
     classes: dict[tuple[int, ...], int] = {}
-    class_index = []
+    index = []
     for cp in CODE_POINTS:
         ch = chr(cp)
         # Unassigned code points have no bidi class here; L is the default for most of them.
         bidi = ud.bidirectional(ch) or "L"
         key = (BIDI_CLASSES.index(bidi), JOINING_TYPES.index(joining[cp]),
                int(ud.category(ch) in ("Mn", "Mc", "Me")), ud.combining(ch), nfc.quick_check[cp])
-        class_index.append(classes.setdefault(key, len(classes)))
+        index.append(classes.setdefault(key, len(classes)))
     class_text = [f"{{{b}, {j}, {m}, {c}, {q}}}" for b, j, m, c, q in classes]
-
     return (
-        "#pragma once\n\n#include <cstdint>\n\n#include \"unicode/table_types.h\"\n\n"
-        "namespace quillet::unicode::generated {\n\n"
-        "// Each code point's UTS #46 row: status and where its replacement sits in the pool.\n"
-        + c_array("kIdnaReplacementPool", "char32_t", pool, 16)
-        + c_array("kIdnaRows", "IdnaRow", row_text, 8)
-        + two_stage("kIdnaRowIndex", idna_index)
-        + "\n// Each code point's class: bidi, joining type, mark, combining class, NFC quick check.\n"
+        GENERATED_PREAMBLE
+        + "// Each code point's class: bidi, joining type, mark, combining class, NFC quick check.\n"
         + c_array("kCharClasses", "CharClass", class_text, 8)
-        + two_stage("kCharClassIndex", class_index)
-        + "\n}  // namespace quillet::unicode::generated\n")
+        + two_stage("kCharClassIndex", index)
+        + GENERATED_END)
 
 
 def nfc_header(nfc: NormalizationData) -> str:
@@ -266,17 +274,18 @@ def nfc_header(nfc: NormalizationData) -> str:
         entries.append((len(pool), len(parts)))
         pool.extend(parts)
     entry_text = [f"{{{offset}, {length}}}" for offset, length in entries]
+    max_length = max(length for _, length in entries)
     pair_text = [f"{{{a}, {b}, {c}}}" for a, b, c in nfc.compositions]
     return (
-        "#pragma once\n\n#include <cstdint>\n\n#include \"unicode/table_types.h\"\n\n"
-        "namespace quillet::unicode::generated {\n\n"
-        "// Full canonical decompositions (Hangul syllables excepted), already in canonical order.\n"
+        GENERATED_PREAMBLE
+        + "// Full canonical decompositions (Hangul syllables excepted), already in canonical order.\n"
         + c_array("kDecompositionPool", "char32_t", pool, 16)
+        + f"inline constexpr std::size_t kMaxDecompositionLength = {max_length};\n"
         + c_array("kDecompositions", "Decomposition", entry_text, 8)
         + two_stage("kDecompositionIndex", index)
         + "\n// Primary composites by their two code points, sorted for binary search.\n"
         + c_array("kCompositions", "Composition", pair_text, 6)
-        + "\n}  // namespace quillet::unicode::generated\n")
+        + GENERATED_END)
 
 
 # --- Test data ------------------------------------------------------------------------------
@@ -382,8 +391,9 @@ def main() -> None:
     joining = joining_types(args.idna, "target")
     nfc = NormalizationData(ud)
 
-    write(args.out / "core/src/unicode/generated/properties_data.h",
-          properties_header(idna, joining, ud, nfc))
+    write(args.out / "core/src/unicode/generated/idna_data.h", idna_header(idna))
+    write(args.out / "core/src/unicode/generated/char_class_data.h",
+          char_class_header(joining, ud, nfc))
     write(args.out / "core/src/unicode/generated/nfc_data.h", nfc_header(nfc))
     write(args.out / "tests/core/data/nfc_vectors.h", nfc_vectors_header(nfc_vectors(ud, nfc)))
     ranges = changed_since_baseline(

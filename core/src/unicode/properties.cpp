@@ -1,27 +1,13 @@
 #include "unicode/properties.h"
 
-#include "unicode/generated/properties_data.h"
+#include "unicode/char_class.h"
+#include "unicode/generated/idna_data.h"
 #include "unicode/table_types.h"
 
 namespace quillet::unicode {
-namespace {
-
-using generated::kMaxCodePoint;
-
-// Values above U+10FFFF are no code points: disallowed, left-to-right, non-joining, class 0.
-constexpr generated::CharClass kNoCodePoint{0, 0, 0, 0, 0};
-
-const generated::CharClass& char_class(char32_t code_point) noexcept {
-    if (code_point > kMaxCodePoint) return kNoCodePoint;
-    return generated::kCharClasses[generated::two_stage_lookup(
-        generated::kCharClassIndexStage1, generated::kCharClassIndexStage2,
-        generated::kCharClassIndexShift, code_point)];
-}
-
-}  // namespace
 
 IdnaMapping idna_mapping(char32_t code_point) noexcept {
-    if (code_point > kMaxCodePoint) return {IdnaStatus::disallowed, {}};
+    if (code_point > generated::kMaxCodePoint) return {IdnaStatus::disallowed, {}};
     const generated::IdnaRow& row = generated::kIdnaRows[generated::two_stage_lookup(
         generated::kIdnaRowIndexStage1, generated::kIdnaRowIndexStage2,
         generated::kIdnaRowIndexShift, code_point)];

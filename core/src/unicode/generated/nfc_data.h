@@ -2,6 +2,7 @@
 // Do not edit: change the generator and run it again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "unicode/table_types.h"
@@ -227,6 +228,7 @@ inline constexpr char32_t kDecompositionPool[] = {
     39209, 39335, 39362, 39422, 19406, 170800, 39698, 40000, 40189, 19662, 19693, 40295, 172238, 19704, 172293, 172558,
     172689, 40635, 19798, 40697, 40702, 40709, 40719, 40726, 40763, 173568,
 };
+inline constexpr std::size_t kMaxDecompositionLength = 4;
 inline constexpr Decomposition kDecompositions[] = {
     {0, 0}, {0, 2}, {2, 2}, {4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 2},
     {14, 2}, {16, 2}, {18, 2}, {20, 2}, {22, 2}, {24, 2}, {26, 2}, {28, 2},
