@@ -19,7 +19,6 @@ constexpr std::u32string_view kAcePrefix = U"xn--";
 // Work space reused by every call on a thread, so that after the first call the conversion
 // allocates nothing but its result.
 struct Scratch {
-    std::u32string decoded_name;
     std::u32string mapped;
     std::u32string decoded_label;
     std::u32string normalized_label;
@@ -40,19 +39,20 @@ bool is_ascii(std::u32string_view text) noexcept {
 // After mapping, upper-case ASCII is gone, so the prefix has only this one spelling.
 bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with(kAcePrefix); }
 
-// Maps every code point of `name` by the UTS #46 table into `mapped` and puts the result
-// into NFC. ASCII never reaches the table: with UseSTD3ASCIIRules off, A to Z map to a to z
-// and every other ASCII character is valid.
-bool map_and_normalize(std::string_view name, Scratch& work) {
-    work.decoded_name.clear();
-    if (!decode_utf8(name, work.decoded_name)) return false;
-    std::u32string& mapped = work.mapped;
+// Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
+// puts the result into NFC. ASCII never reaches the table: with UseSTD3ASCIIRules off, A to
+// Z map to a to z and every other ASCII character is valid.
+bool map_and_normalize(std::string_view name, std::u32string& mapped) {
     mapped.clear();
-    for (const char32_t c : work.decoded_name) {
-        if (c < 0x80) {
-            mapped.push_back(c >= U'A' && c <= U'Z' ? c + 0x20 : c);
+    for (std::size_t pos = 0; pos < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        if (byte < 0x80) {
+            mapped.push_back(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+            ++pos;
             continue;
         }
+        char32_t c;
+        if (!next_code_point(name, pos, c)) return false;
         const IdnaMapping mapping = idna_mapping(c);
         switch (mapping.status) {
             case IdnaStatus::valid:
@@ -155,7 +155,7 @@ bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 
 bool to_ascii(std::string_view name, std::string& out) {
     Scratch& work = scratch();
-    if (!map_and_normalize(name, work)) return false;
+    if (!map_and_normalize(name, work.mapped)) return false;
 
     BidiState bidi;
     std::u32string_view rest = work.mapped;
