@@ -49,6 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{"\xc3", std::nullopt, "UTF-8 cut short at the end"},
         Uts46Case{"\xed\xa0\x80.com", std::nullopt, "an encoded surrogate"}));
 
+// U+3300 SQUARE APAATO maps to four katakana: a short name that mapping makes longer than
+// any buffer sized for names as written.
+TEST(Uts46Mapping, ExpansionBeyondTheWrittenLength) {
+    std::string squares, katakana;
+    for (int i = 0; i < 100; ++i) {
+        squares += "\u3300";
+        katakana += "\u30a2\u30d1\u30fc\u30c8";
+    }
+    std::string from_squares, from_katakana;
+    ASSERT_TRUE(quillet::unicode::to_ascii(squares + ".jp", from_squares));
+    ASSERT_TRUE(quillet::unicode::to_ascii(katakana + ".jp", from_katakana));
+    EXPECT_EQ(from_squares, from_katakana);
+    EXPECT_TRUE(from_squares.starts_with("xn--")) << from_squares;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AceLabels, Uts46ToAscii,
     testing::Values(

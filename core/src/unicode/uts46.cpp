@@ -1,6 +1,9 @@
 #include "unicode/uts46.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <string>
 
 #include "unicode/bidi_rule.h"
 #include "unicode/joiner_rule.h"
@@ -16,18 +19,45 @@ namespace {
 constexpr char32_t kLabelSeparator = U'.';
 constexpr std::u32string_view kAcePrefix = U"xn--";
 
-// Work space reused by every call on a thread, so that after the first call the conversion
-// allocates nothing but its result.
-struct Scratch {
-    std::u32string mapped;
-    std::u32string decoded_label;
-    std::u32string normalized_label;
-};
+// The name after mapping. Every name the domain check converts (253 bytes at most) fits on
+// the stack unless mapping expands it several times over; only then is the heap used.
+class MappedName {
+public:
+    void push_back(char32_t c) {
+        if (size_ == capacity_) grow(size_ + 1);
+        data_[size_++] = c;
+    }
 
-Scratch& scratch() {
-    thread_local Scratch instance;
-    return instance;
-}
+    void append(std::u32string_view text) {
+        if (size_ + text.size() > capacity_) grow(size_ + text.size());
+        std::copy(text.begin(), text.end(), data_ + size_);
+        size_ += text.size();
+    }
+
+    void assign(std::u32string_view text) {
+        size_ = 0;
+        append(text);
+    }
+
+    std::u32string_view view() const noexcept { return {data_, size_}; }
+
+private:
+    static constexpr std::size_t kInline = 256;
+
+    void grow(std::size_t needed) {
+        const bool was_inline = data_ == inline_.data();
+        on_heap_.resize(std::max(needed, capacity_ * 2));
+        if (was_inline) std::copy_n(inline_.data(), size_, on_heap_.data());
+        data_ = on_heap_.data();
+        capacity_ = on_heap_.size();
+    }
+
+    std::array<char32_t, kInline> inline_;
+    std::u32string on_heap_;
+    char32_t* data_ = inline_.data();
+    std::size_t size_ = 0;
+    std::size_t capacity_ = kInline;
+};
 
 bool is_ascii(std::u32string_view text) noexcept {
     for (const char32_t c : text) {
@@ -42,8 +72,7 @@ bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
 // puts the result into NFC. ASCII never reaches the table: with UseSTD3ASCIIRules off, A to
 // Z map to a to z and every other ASCII character is valid.
-bool map_and_normalize(std::string_view name, std::u32string& mapped) {
-    mapped.clear();
+bool map_and_normalize(std::string_view name, MappedName& mapped) {
     for (std::size_t pos = 0; pos < name.size();) {
         const auto byte = static_cast<unsigned char>(name[pos]);
         if (byte < 0x80) {
@@ -68,14 +97,18 @@ bool map_and_normalize(std::string_view name, std::u32string& mapped) {
                 return false;
         }
     }
-    if (!is_nfc_quick(mapped)) normalize_nfc(mapped);
+    if (!is_nfc_quick(mapped.view())) {
+        std::u32string normalized(mapped.view());
+        normalize_nfc(normalized);
+        mapped.assign(normalized);
+    }
     return true;
 }
 
 // Whether the decoded form of an "xn--" label is what mapping and NFC would have left: in
 // NFC, and every code point valid (or a deviation, which nontransitional processing keeps).
 // A label that did not come in as "xn--" is that by construction.
-bool is_unchanged_by_mapping(std::u32string_view label, std::u32string& normalized) {
+bool is_unchanged_by_mapping(std::u32string_view label) {
     for (const char32_t c : label) {
         if (c < 0x80) {
             if (c >= U'A' && c <= U'Z') return false;
@@ -85,7 +118,7 @@ bool is_unchanged_by_mapping(std::u32string_view label, std::u32string& normaliz
         if (status != IdnaStatus::valid && status != IdnaStatus::deviation) return false;
     }
     if (is_nfc_quick(label)) return true;
-    normalized.assign(label);
+    std::u32string normalized(label);
     normalize_nfc(normalized);
     return normalized == label;
 }
@@ -114,21 +147,19 @@ bool meets_validity_criteria(std::u32string_view label, BidiState& bidi) {
 }
 
 // Converts one label, appending its ASCII form to `out`.
-bool convert_label(std::u32string_view label, Scratch& work, BidiState& bidi,
-                   std::string& out) {
+bool convert_label(std::u32string_view label, BidiState& bidi, std::string& out) {
     if (is_ascii(label)) {
         const std::size_t start = out.size();
         for (const char32_t c : label) out.push_back(static_cast<char>(c));
         if (!is_ace_label(label)) return true;
         // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has one
         // spelling per text, so encoding the decoded form again would give it back.
-        std::u32string& decoded = work.decoded_label;
-        decoded.clear();
+        std::u32string decoded;
         const std::string_view encoded =
             std::string_view(out).substr(start + kAcePrefix.size());
         if (!punycode_decode(encoded, decoded) || is_ascii(decoded)) return false;
         if (is_ace_label(decoded)) return false;
-        if (!is_unchanged_by_mapping(decoded, work.normalized_label)) return false;
+        if (!is_unchanged_by_mapping(decoded)) return false;
         return meets_validity_criteria(decoded, bidi);
     }
     if (is_ace_label(label)) return false;
@@ -154,20 +185,20 @@ bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 }  // namespace
 
 bool to_ascii(std::string_view name, std::string& out) {
-    Scratch& work = scratch();
-    if (!map_and_normalize(name, work.mapped)) return false;
+    MappedName mapped;
+    if (!map_and_normalize(name, mapped)) return false;
 
     BidiState bidi;
-    std::u32string_view rest = work.mapped;
+    std::u32string_view rest = mapped.view();
     while (true) {
         const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), work, bidi, out)) return false;
+        if (!convert_label(rest.substr(0, dot), bidi, out)) return false;
         if (dot == std::u32string_view::npos) break;
         out.push_back('.');
         rest.remove_prefix(dot + 1);
     }
     if (!bidi.bidi_domain) return true;
-    return bidi.non_ascii_labels_satisfy_rule && ascii_labels_satisfy_bidi_rule(work.mapped);
+    return bidi.non_ascii_labels_satisfy_rule && ascii_labels_satisfy_bidi_rule(mapped.view());
 }
 
 }  // namespace quillet::unicode
