@@ -1,9 +1,11 @@
 #include "unicode/punycode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace quillet::unicode {
 
@@ -88,11 +90,13 @@ bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 constexpr std::size_t kMaxDigitsPerDelta = 21;
 
 // The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
-// no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Writes to `write`,
-// which has room for kMaxDigitsPerDelta + 1 characters per code point, and returns the end
-// of what it wrote, or nullptr when a delta overflows.
+// no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Takes the non-basic
+// code points of the label sorted and without repeats, and writes to `write`, which has room
+// for kMaxDigitsPerDelta + 1 characters per code point; returns the end of what it wrote, or
+// nullptr when a delta overflows.
 template <class Delta>
-char* encode_in(std::u32string_view label, char* write) {
+char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_non_basic,
+                char* write) {
     Delta basic = 0;
     for (const char32_t c : label) {
         if (c < kInitialN) {
@@ -105,11 +109,8 @@ char* encode_in(std::u32string_view label, char* write) {
     char32_t n = kInitialN;
     Delta delta = 0;
     Delta bias = kInitialBias;
-    for (Delta handled = basic; handled < label.size();) {
-        char32_t next = kMaxCodePoint + 1;
-        for (const char32_t c : label) {
-            if (c >= n && c < next) next = c;
-        }
+    Delta handled = basic;
+    for (const char32_t next : distinct_non_basic) {
         Delta step = 0;
         if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
             __builtin_add_overflow(delta, step, &delta)) {
@@ -144,18 +145,30 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
     constexpr std::size_t kLongestFor32Bits = 3800;
     // Labels of real names fit a buffer on the stack; only longer ones need the heap.
     constexpr std::size_t kLongestOnStack = 63;
-    const std::size_t room = label.size() * (kMaxDigitsPerDelta + 1) + 1;
-    char on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
-    std::string on_heap;
-    char* buffer = on_stack;
+    char output_on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
+    char32_t non_basic_on_stack[kLongestOnStack];
+    std::string output_on_heap;
+    std::u32string non_basic_on_heap;
+    char* output = output_on_stack;
+    char32_t* non_basic = non_basic_on_stack;
     if (label.size() > kLongestOnStack) {
-        on_heap.resize(room);
-        buffer = on_heap.data();
+        output_on_heap.resize(label.size() * (kMaxDigitsPerDelta + 1) + 1);
+        non_basic_on_heap.resize(label.size());
+        output = output_on_heap.data();
+        non_basic = non_basic_on_heap.data();
     }
-    char* end = label.size() <= kLongestFor32Bits ? encode_in<std::uint32_t>(label, buffer)
-                                                        : encode_in<std::uint64_t>(label, buffer);
+    // The code points are inserted in increasing order, each value once.
+    char32_t* non_basic_end = std::copy_if(label.begin(), label.end(), non_basic,
+                                           [](char32_t c) { return c >= kInitialN; });
+    std::sort(non_basic, non_basic_end);
+    non_basic_end = std::unique(non_basic, non_basic_end);
+    const std::span<const char32_t> distinct(non_basic, non_basic_end);
+
+    char* end = label.size() <= kLongestFor32Bits
+                    ? encode_in<std::uint32_t>(label, distinct, output)
+                    : encode_in<std::uint64_t>(label, distinct, output);
     if (end == nullptr) return false;
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    out.append(output, static_cast<std::size_t>(end - output));
     return true;
 }
 
