@@ -34,8 +34,9 @@ std::string hex(std::u32string_view text) {
     return out;
 }
 
-// The generated vectors hold unicodedata2's NFC of every code point that NFC changes and of
-// every canonical decomposition with its marks in every order.
+// The generated vectors hold unicodedata2's NFC of every code point that NFC changes, of
+// every canonical decomposition with its marks in every order, and of every composite followed
+// by a mark that sorts before its own.
 TEST(NfcAgainstUnicodedata2, GeneratedVectors) {
     for (const auto& vector : kNfcVectors) {
         EXPECT_EQ(nfc(vector.input), vector.nfc) << hex(vector.input);
@@ -109,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "a mark of the same class after a kept one is blocked"},
         NfcCase{U"a\u05B0\u0301", U"\u00E1\u05B0", false,
                 "a lower class between does not block"},
+        NfcCase{U"\u0129\u0323", U"\u1ECB\u0303", false,
+                "a Latin-1 composite comes apart for a mark of lower class"},
+        NfcCase{U"\u00E9\u0301", U"\u00E9\u0301", false, "a mark of the same class stays after"},
         NfcCase{U"\u0B47\u0B3E", U"\u0B4B", false, "two starters compose"},
         NfcCase{U"\u0B47\u0301\u0B3E", U"\u0B47\u0301\u0B3E", false,
                 "a starter after a mark is blocked"},

@@ -307,8 +307,9 @@ def u32_literal(text: str) -> str:
 
 def nfc_vectors(ud: ModuleType, nfc: NormalizationData) -> list[tuple[str, str]]:
     """Inputs with their NFC by unicodedata2: every code point whose NFC differs from itself,
-    and every canonical decomposition with its non-starters in every distinct order. Hangul
-    syllables are covered by every LV syllable and every T after one LV syllable."""
+    every canonical decomposition with its non-starters in every distinct order, and every
+    composite followed by a mark below, which sorts before marks above. Hangul syllables are covered by
+    every LV syllable and every T after one LV syllable."""
     inputs: dict[str, None] = {}
     for cp in CODE_POINTS:
         if cp not in SURROGATES and nfc_of(ud, cp) != chr(cp):
@@ -321,6 +322,10 @@ def nfc_vectors(ud: ModuleType, nfc: NormalizationData) -> list[tuple[str, str]]
             continue
         for order in sorted(set(itertools.permutations(marks))):
             inputs["".join(map(chr, head + list(order)))] = None
+    # U+0323 DOT BELOW (class 220) after a composite must move in front of the composite's
+    # marks above, which takes the composite apart first, and often composes in their place.
+    for cp in nfc.decompositions:
+        inputs[chr(cp) + "\u0323"] = None
     for index in range(HANGUL_S_COUNT):
         if index % 28 == 0 or index < 28 * 21:
             inputs[ud.normalize("NFD", chr(HANGUL_S_BASE + index))] = None
@@ -332,8 +337,9 @@ def nfc_vectors_header(vectors: list[tuple[str, str]]) -> str:
     return (
         "#pragma once\n\n#include <string_view>\n\nnamespace quillet::testing_data {\n\n"
         "struct NfcVector {\n    std::u32string_view input;\n    std::u32string_view nfc;\n};\n\n"
-        "// NFC by unicodedata2 of every code point that NFC changes and of every canonical\n"
-        "// decomposition with its marks in every order.\n"
+        "// NFC by unicodedata2 of every code point that NFC changes, of every canonical\n"
+        "// decomposition with its marks in every order, and of every composite followed by\n"
+        "// U+0323 DOT BELOW.\n"
         "inline constexpr NfcVector kNfcVectors[] = {\n" + "\n".join(lines) + "\n};\n\n"
         "}  // namespace quillet::testing_data\n")
 

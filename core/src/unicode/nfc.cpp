@@ -17,8 +17,9 @@ namespace quillet::unicode {
 namespace {
 
 // Below U+0300 every code point is a starter that is NFC on its own and composes with nothing
-// before it.
+// before it; it may still decompose (U+00C0 and up) when a mark after it needs reordering.
 constexpr char32_t kFirstNonTrivial = 0x300;
+constexpr char32_t kFirstDecomposable = 0xC0;
 
 // Hangul syllables are LV or LVT jamo sequences numbered in order (Unicode 3.12).
 constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
@@ -62,7 +63,7 @@ public:
     // Appends the full canonical decomposition of `c`.
     void decompose(char32_t c) {
         if (size_ + generated::kMaxDecompositionLength > capacity_) grow();
-        if (c < kFirstNonTrivial) {
+        if (c < kFirstDecomposable) {
             push(c, 0);
         } else if (is_hangul_syllable(c)) {
             const char32_t index = c - kSBase;
