@@ -180,7 +180,8 @@ BENCHMARK_CAPTURE(nfc_engine_on, nfc, kNfcLocalParts)->Name("nfc/engine/already_
 BENCHMARK_CAPTURE(nfc_engine_on, decomposed, kDecomposedLocalParts)
     ->Name("nfc/engine/decomposed");
 
-// The same job by ICU: UTF-8 in, a new UTF-8 string out.
+// The same job by ICU: UTF-8 in, a new UTF-8 string out. Straight to ICU rather than through
+// the oracle's reference, whose own UTF-8 check would be counted against ICU.
 template <std::size_t N>
 void nfc_icu_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
     UErrorCode status = U_ZERO_ERROR;
