@@ -28,8 +28,32 @@ TARGET_UNICODE = "18.0.0"
 
 # Order of the enumerations in core/src/unicode/properties.h.
 IDNA_STATUSES = ["valid", "mapped", "deviation", "ignored", "disallowed"]
-BIDI_CLASSES = "L R AL EN ES ET AN CS NSM BN B S WS ON LRE LRO RLE RLO PDF LRI RLI FSI PDI".split()
-JOINING_TYPES = "U L R D C T".split()
+BIDI_CLASSES = [
+    "L",
+    "R",
+    "AL",
+    "EN",
+    "ES",
+    "ET",
+    "AN",
+    "CS",
+    "NSM",
+    "BN",
+    "B",
+    "S",
+    "WS",
+    "ON",
+    "LRE",
+    "LRO",
+    "RLE",
+    "RLO",
+    "PDF",
+    "LRI",
+    "RLI",
+    "FSI",
+    "PDI",
+]
+JOINING_TYPES = ["U", "L", "R", "D", "C", "T"]
 
 # Hangul syllables compose and decompose by arithmetic, so the tables leave them out.
 HANGUL_S_BASE, HANGUL_S_COUNT = 0xAC00, 11172
@@ -52,19 +76,26 @@ def load_unicodedata2(folder: Path) -> ModuleType:
     import unicodedata2
 
     if unicodedata2.unidata_version != TARGET_UNICODE:
-        sys.exit(f"error: unicodedata2 has Unicode {unicodedata2.unidata_version}, "
-                 f"expected {TARGET_UNICODE}")
+        sys.exit(
+            f"error: unicodedata2 has Unicode {unicodedata2.unidata_version}, "
+            f"expected {TARGET_UNICODE}"
+        )
     return unicodedata2
 
 
 # --- UTS #46 mapping table -------------------------------------------------------------------
 
+
 def uts46_rows(folder: Path, tag: str) -> list[tuple[int, str, str | None]]:
     """The table as (first code point, status letter, replacement) rows, in either layout."""
     module = load_module(folder / "idna" / "uts46data.py", f"uts46data_{tag}")
     if hasattr(module, "uts46_starts"):
-        return [(start, chr(status), replacement) for start, status, replacement
-                in zip(module.uts46_starts, module.uts46_statuses, module.uts46_replacements)]
+        return [
+            (start, chr(status), replacement)
+            for start, status, replacement in zip(
+                module.uts46_starts, module.uts46_statuses, module.uts46_replacements
+            )
+        ]
     return [(row[0], row[1], row[2] if len(row) > 2 else None) for row in module.uts46data]
 
 
@@ -101,13 +132,17 @@ def joining_types(folder: Path, tag: str) -> list[str]:
                 result[cp] = key
     if any(isinstance(key, int) for key in module.joining_types):
         for cp in CODE_POINTS:
-            if (cp not in module.joining_types
-                    and unicodedata.category(chr(cp)) in ("Mn", "Me", "Cf")):
+            if cp not in module.joining_types and unicodedata.category(chr(cp)) in (
+                "Mn",
+                "Me",
+                "Cf",
+            ):
                 result[cp] = "T"
     return result
 
 
 # --- Normalization data ----------------------------------------------------------------------
+
 
 def canonical_decomposition(ud: ModuleType, cp: int) -> list[int] | None:
     text = ud.decomposition(chr(cp))
@@ -150,8 +185,9 @@ class NormalizationData:
         self.quick_check = [NFC_QC_YES] * (MAX_CODE_POINT + 1)
         for _, second, _ in self.compositions:
             self.quick_check[second] = NFC_QC_MAYBE
-        for cp in itertools.chain(range(HANGUL_V_FIRST, HANGUL_V_LAST + 1),
-                                  range(HANGUL_T_FIRST, HANGUL_T_LAST + 1)):
+        for cp in itertools.chain(
+            range(HANGUL_V_FIRST, HANGUL_V_LAST + 1), range(HANGUL_T_FIRST, HANGUL_T_LAST + 1)
+        ):
             self.quick_check[cp] = NFC_QC_MAYBE
         for cp in self.decompositions:
             if nfc_of(ud, cp) != chr(cp):
@@ -177,7 +213,7 @@ def c_type(values: list[int]) -> str:
 def c_array(name: str, type_name: str, values: list, per_line: int = 24) -> str:
     lines = [f"inline constexpr {type_name} {name}[] = {{"]
     for i in range(0, len(values), per_line):
-        lines.append("    " + ", ".join(str(v) for v in values[i:i + per_line]) + ",")
+        lines.append("    " + ", ".join(str(v) for v in values[i : i + per_line]) + ",")
     lines.append("};")
     return "\n".join(lines) + "\n"
 
@@ -187,13 +223,13 @@ def two_stage(name: str, values: list[int]) -> str:
     holds the distinct blocks. The block size is the one that gives the fewest bytes."""
     best = None
     value_type = c_type(values)
-    value_size = int(value_type[len("std::uint"):-2]) // 8
+    value_size = int(value_type[len("std::uint") : -2]) // 8
     for shift in range(4, 11):
         size = 1 << shift
         blocks: dict[tuple[int, ...], int] = {}
         stage1 = []
         for start in range(0, len(values), size):
-            block = tuple(values[start:start + size])
+            block = tuple(values[start : start + size])
             stage1.append(blocks.setdefault(block, len(blocks)))
         index_size = 1 if len(blocks) <= 256 else 2
         total = len(stage1) * index_size + len(blocks) * size * value_size
@@ -201,9 +237,11 @@ def two_stage(name: str, values: list[int]) -> str:
             best = (total, shift, stage1, list(blocks))
     _, shift, stage1, blocks = best
     stage2 = [v for block in blocks for v in block]
-    return (f"inline constexpr int {name}Shift = {shift};\n"
-            + c_array(f"{name}Stage1", c_type(stage1), stage1)
-            + c_array(f"{name}Stage2", value_type, stage2))
+    return (
+        f"inline constexpr int {name}Shift = {shift};\n"
+        + c_array(f"{name}Stage1", c_type(stage1), stage1)
+        + c_array(f"{name}Stage2", value_type, stage2)
+    )
 
 
 def write(path: Path, body: str) -> None:
@@ -211,13 +249,11 @@ def write(path: Path, body: str) -> None:
     path.write_text(HEADER + body)
 
 
-def code_points_literal(cps: list[int] | str) -> str:
-    return "U\"" + "".join(f"\\U{ord(c) if isinstance(c, str) else c:08X}" for c in cps) + "\""
-
-
-GENERATED_PREAMBLE = ("#pragma once\n\n#include <cstddef>\n#include <cstdint>\n\n"
-                      "#include \"unicode/table_types.h\"\n\n"
-                      "namespace quillet::unicode::generated {\n\n")
+GENERATED_PREAMBLE = (
+    "#pragma once\n\n#include <cstddef>\n#include <cstdint>\n\n"
+    '#include "unicode/table_types.h"\n\n'
+    "namespace quillet::unicode::generated {\n\n"
+)
 GENERATED_END = "\n}  // namespace quillet::unicode::generated\n"
 
 
@@ -242,7 +278,8 @@ def idna_header(idna: list[tuple[str, str]]) -> str:
         + c_array("kIdnaReplacementPool", "char32_t", pool, 16)
         + c_array("kIdnaRows", "IdnaRow", row_text, 8)
         + two_stage("kIdnaRowIndex", index)
-        + GENERATED_END)
+        + GENERATED_END
+    )
 
 
 def char_class_header(joining: list[str], ud: ModuleType, nfc: NormalizationData) -> str:
@@ -253,8 +290,13 @@ def char_class_header(joining: list[str], ud: ModuleType, nfc: NormalizationData
         ch = chr(cp)
         # Unassigned code points have no bidi class here; L is the default for most of them.
         bidi = ud.bidirectional(ch) or "L"
-        key = (BIDI_CLASSES.index(bidi), JOINING_TYPES.index(joining[cp]),
-               int(ud.category(ch) in ("Mn", "Mc", "Me")), ud.combining(ch), nfc.quick_check[cp])
+        key = (
+            BIDI_CLASSES.index(bidi),
+            JOINING_TYPES.index(joining[cp]),
+            int(ud.category(ch) in ("Mn", "Mc", "Me")),
+            ud.combining(ch),
+            nfc.quick_check[cp],
+        )
         index.append(classes.setdefault(key, len(classes)))
     class_text = [f"{{{b}, {j}, {m}, {c}, {q}}}" for b, j, m, c, q in classes]
     return (
@@ -262,7 +304,8 @@ def char_class_header(joining: list[str], ud: ModuleType, nfc: NormalizationData
         + "// Each code point's class: bidi, joining type, mark, combining class, NFC quick check.\n"
         + c_array("kCharClasses", "CharClass", class_text, 8)
         + two_stage("kCharClassIndex", index)
-        + GENERATED_END)
+        + GENERATED_END
+    )
 
 
 def nfc_header(nfc: NormalizationData) -> str:
@@ -285,10 +328,12 @@ def nfc_header(nfc: NormalizationData) -> str:
         + two_stage("kDecompositionIndex", index)
         + "\n// Primary composites by their two code points, sorted for binary search.\n"
         + c_array("kCompositions", "Composition", pair_text, 6)
-        + GENERATED_END)
+        + GENERATED_END
+    )
 
 
 # --- Test data ------------------------------------------------------------------------------
+
 
 def u32_literal(text: str) -> str:
     """A U"" literal of `text`: printable ASCII as it is, the rest as universal character names
@@ -296,7 +341,7 @@ def u32_literal(text: str) -> str:
     parts = []
     for ch in text:
         cp = ord(ch)
-        if 0x20 <= cp < 0x7F and ch not in "\\\"?":
+        if 0x20 <= cp < 0x7F and ch not in '\\"?':
             parts.append(ch)
         elif cp < 0x10000:
             parts.append(f"\\u{cp:04X}")
@@ -308,8 +353,8 @@ def u32_literal(text: str) -> str:
 def nfc_vectors(ud: ModuleType, nfc: NormalizationData) -> list[tuple[str, str]]:
     """Inputs with their NFC by unicodedata2: every code point whose NFC differs from itself,
     every canonical decomposition with its non-starters in every distinct order, and every
-    composite followed by a mark below, which sorts before marks above. Hangul syllables are covered by
-    every LV syllable and every T after one LV syllable."""
+    composite followed by a mark below, which sorts before marks above. Hangul syllables are
+    covered by every LV syllable and every T after one LV syllable."""
     inputs: dict[str, None] = {}
     for cp in CODE_POINTS:
         if cp not in SURROGATES and nfc_of(ud, cp) != chr(cp):
@@ -341,24 +386,31 @@ def nfc_vectors_header(vectors: list[tuple[str, str]]) -> str:
         "// decomposition with its marks in every order, and of every composite followed by\n"
         "// U+0323 DOT BELOW.\n"
         "inline constexpr NfcVector kNfcVectors[] = {\n" + "\n".join(lines) + "\n};\n\n"
-        "}  // namespace quillet::testing_data\n")
+        "}  // namespace quillet::testing_data\n"
+    )
 
 
-def changed_since_baseline(ud: ModuleType, idna: list[tuple[str, str]],
-                           idna_baseline: list[tuple[str, str]], joining: list[str],
-                           joining_baseline: list[str]) -> list[tuple[int, int]]:
+def changed_since_baseline(
+    ud: ModuleType,
+    idna: list[tuple[str, str]],
+    idna_baseline: list[tuple[str, str]],
+    joining: list[str],
+    joining_baseline: list[str],
+) -> list[tuple[int, int]]:
     """Code points whose data differs between Unicode 15.0 and 18.0 in anything the core uses,
     as sorted ranges: UTS #46 status or mapping, bidi class, general category, combining class
     or joining type, or unassigned in 15.0."""
     changed = []
     for cp in CODE_POINTS:
         old, new = chr(cp), chr(cp)
-        if (unicodedata.category(old) == "Cn"
-                or idna[cp] != idna_baseline[cp]
-                or joining[cp] != joining_baseline[cp]
-                or unicodedata.bidirectional(old) != ud.bidirectional(new)
-                or unicodedata.category(old) != ud.category(new)
-                or unicodedata.combining(old) != ud.combining(new)):
+        if (
+            unicodedata.category(old) == "Cn"
+            or idna[cp] != idna_baseline[cp]
+            or joining[cp] != joining_baseline[cp]
+            or unicodedata.bidirectional(old) != ud.bidirectional(new)
+            or unicodedata.category(old) != ud.category(new)
+            or unicodedata.combining(old) != ud.combining(new)
+        ):
             changed.append(cp)
     ranges: list[tuple[int, int]] = []
     for cp in changed:
@@ -378,33 +430,43 @@ def changed_header(ranges: list[tuple[int, int]]) -> str:
         "// class or joining type differs between Unicode 15.0 and 18.0, or that 15.0 leaves\n"
         "// unassigned: where an oracle on Unicode 15.0 may rightly disagree. Sorted ranges.\n"
         + c_array("kChangedSince15_0", "CodePointRange", rows, 6)
-        + "\n}  // namespace quillet::testing_data\n")
+        + "\n}  // namespace quillet::testing_data\n"
+    )
 
 
 def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter
+    )
     parser.add_argument("--idna", type=Path, required=True)
     parser.add_argument("--idna-baseline", type=Path, required=True)
     parser.add_argument("--unicodedata2", type=Path, required=True)
     parser.add_argument("--out", type=Path, required=True, help="root of the tree to write into")
     args = parser.parse_args()
     if unicodedata.unidata_version != BASELINE_UNICODE:
-        sys.exit(f"error: this interpreter's unicodedata has Unicode {unicodedata.unidata_version};"
-                 f" the baseline needs {BASELINE_UNICODE} (Python 3.12)")
+        sys.exit(
+            f"error: this interpreter's unicodedata has Unicode {unicodedata.unidata_version};"
+            f" the baseline needs {BASELINE_UNICODE} (Python 3.12)"
+        )
     ud = load_unicodedata2(args.unicodedata2)
     idna = idna_per_code_point(uts46_rows(args.idna, "target"))
     joining = joining_types(args.idna, "target")
     nfc = NormalizationData(ud)
 
     write(args.out / "core/src/unicode/generated/idna_data.h", idna_header(idna))
-    write(args.out / "core/src/unicode/generated/char_class_data.h",
-          char_class_header(joining, ud, nfc))
+    write(
+        args.out / "core/src/unicode/generated/char_class_data.h",
+        char_class_header(joining, ud, nfc),
+    )
     write(args.out / "core/src/unicode/generated/nfc_data.h", nfc_header(nfc))
     write(args.out / "tests/core/data/nfc_vectors.h", nfc_vectors_header(nfc_vectors(ud, nfc)))
     ranges = changed_since_baseline(
-        ud, idna, idna_per_code_point(uts46_rows(args.idna_baseline, "baseline")),
-        joining, joining_types(args.idna_baseline, "baseline"))
+        ud,
+        idna,
+        idna_per_code_point(uts46_rows(args.idna_baseline, "baseline")),
+        joining,
+        joining_types(args.idna_baseline, "baseline"),
+    )
     write(args.out / "tests/core/data/unicode_changed_since_15_0.h", changed_header(ranges))
 
 
