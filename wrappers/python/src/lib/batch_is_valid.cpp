@@ -36,9 +36,10 @@ bool check_items_in_place(PyObject* sequence, bool allow_smtputf8,
                           std::vector<std::uint8_t>& verdicts) {
     const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
     verdicts.reserve(static_cast<std::size_t>(size));
+    Utf8Scratch scratch;
     for (Py_ssize_t i = 0; i < size; ++i) {
         std::string_view text;
-        if (!convert_text(PySequence_Fast_GET_ITEM(sequence, i), text)) return false;
+        if (!convert_text(PySequence_Fast_GET_ITEM(sequence, i), scratch, text)) return false;
         verdicts.push_back(fast_is_valid(text, allow_smtputf8) ? 1 : 0);
     }
     return true;
@@ -81,7 +82,7 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 PyMethodDef batch_is_valid_method = {
     "batch_is_valid",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(batch_is_valid)),
+    as_method_routine(batch_is_valid),
     METH_FASTCALL | METH_KEYWORDS,
     "batch_is_valid(emails, *, allow_smtputf8=True)\n--\n\nBatch validate multiple emails (for "
     "high throughput)",
