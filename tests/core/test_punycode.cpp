@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,21 @@ TEST_P(PunycodeRoundTrip, EncodesAndDecodes) {
     std::u32string decoded;
     ASSERT_TRUE(punycode_decode(c.encoded, decoded)) << c.why;
     EXPECT_TRUE(decoded == c.text) << c.why;
+}
+
+// The fixed-buffer form writes the same text into a buffer of exactly its size, and writes
+// nothing it could not finish into one byte smaller.
+TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
+    const RoundTrip& c = GetParam();
+    std::string buffer(c.encoded.size() + 1, '#');
+    const std::span<char> exact(buffer.data(), c.encoded.size());
+    EXPECT_EQ(punycode_encode(c.text, exact), c.encoded.size()) << c.why;
+    EXPECT_EQ(std::string_view(buffer).substr(0, c.encoded.size()), c.encoded) << c.why;
+    EXPECT_EQ(buffer.back(), '#') << c.why << ": wrote past the buffer";
+    if (!c.encoded.empty()) {
+        EXPECT_EQ(punycode_encode(c.text, exact.first(c.encoded.size() - 1)), std::nullopt)
+            << c.why;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

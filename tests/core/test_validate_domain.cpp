@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +39,18 @@ TEST_P(ValidateDomainTable, Outcome) {
     }
 }
 
+// The yes-or-no check that the fast path uses for a name with a non-ASCII byte skips
+// building the ASCII form where it can; its answer must be validate_domain's.
+TEST_P(ValidateDomainTable, NonAsciiVerdictAgrees) {
+    const DomainCase& c = GetParam();
+    if (std::ranges::all_of(c.text, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+        GTEST_SKIP() << "plain ASCII: settled before IDNA";
+    }
+    EXPECT_EQ(quillet::is_valid_non_ascii_domain(c.text),
+              std::holds_alternative<std::string>(c.expected))
+        << c.why;
+}
+
 std::string repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
@@ -48,6 +61,13 @@ std::string repeat(std::string_view piece, int times) {
 const std::string kName253 =
     std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
     std::string(61, 'd');
+
+// Three labels of 63 letters and a Unicode one of `letters` d's and a u-umlaut: the ASCII
+// form has 253 bytes for 53 letters, 254 for 54, while the text stays under the limit.
+std::string long_name_ending_in_unicode(int letters) {
+    return std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(letters, 'd') + "\u00fc";
+}
 
 // Five labels of 47 letters and one u-umlaut: 249 bytes as written, 284 as Punycode, every
 // encoded label under 63 bytes.
@@ -98,6 +118,14 @@ const std::vector<DomainCase> kRows = {
         DomainCase{"a\ue000.com", Kind::InvalidDomain, "N2: disallowed code point"},
         // After N2 the encoded name is held to the same limit.
         DomainCase{kShortUnicodeLongAscii, Kind::DomainTooLong, "Punycode grows past 253"},
+        DomainCase{long_name_ending_in_unicode(53),
+                   std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                       std::string(63, 'c') + ".xn--" + std::string(53, 'd') + "-3rf",
+                   "ASCII form of exactly 253 bytes"},
+        DomainCase{long_name_ending_in_unicode(54), Kind::DomainTooLong,
+                   "ASCII form of 254 bytes"},
+        DomainCase{long_name_ending_in_unicode(54) + ".a\u05d0", Kind::InvalidDomain,
+                   "form past 253 bytes, then a label breaks the bidi rule: the error decides"},
         // N3.
         DomainCase{"localhost", Kind::InvalidDomain, "N3: single label"},
         DomainCase{"b\u00fccher", Kind::InvalidDomain, "N3: single Unicode label"},
