@@ -111,15 +111,26 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
     Delta delta = 0;
     Delta bias = kInitialBias;
     Delta handled = basic;
+    // The 32-bit form is used only where no delta can reach 2^32, so only the 64-bit form
+    // checks each step.
+    constexpr bool kMayOverflow = sizeof(Delta) > sizeof(std::uint32_t);
     for (const char32_t next : distinct_non_basic) {
-        Delta step = 0;
-        if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
-            __builtin_add_overflow(delta, step, &delta)) {
-            return nullptr;
+        if constexpr (kMayOverflow) {
+            Delta step = 0;
+            if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
+                __builtin_add_overflow(delta, step, &delta)) {
+                return nullptr;
+            }
+        } else {
+            delta += static_cast<Delta>(next - n) * (handled + 1);
         }
         n = next;
         for (const char32_t c : label) {
-            if (c < n && ++delta == 0) return nullptr;
+            if (c < n) {
+                ++delta;
+                if (kMayOverflow && delta == 0) return nullptr;
+                continue;
+            }
             if (c != n) continue;
             Delta q = delta;
             for (Delta k = kBase;; k += kBase) {
