@@ -64,7 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{U"abc", "abc-", "basic code points only: a trailing delimiter"},
         RoundTrip{U"", "", "empty"},
         RoundTrip{U"\u0080", "a", "the smallest non-basic code point"},
-        RoundTrip{U"\U0010ffff", "dn32g", "the largest code point"}));
+        RoundTrip{U"\U0010ffff", "dn32g", "the largest code point"},
+        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-5qc47a8uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                  "63 code points with repeats: the longest label encoded in buffers on the stack"},
+        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-vtc58a6uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                  "64 code points: the shortest label that needs buffers on the heap"}));
 
 struct DecodeCase {
     std::string_view encoded;
