@@ -39,18 +39,6 @@ TEST_P(ValidateDomainTable, Outcome) {
     }
 }
 
-// The yes-or-no check that the fast path uses for a name with a non-ASCII byte skips
-// building the ASCII form where it can; its answer must be validate_domain's.
-TEST_P(ValidateDomainTable, NonAsciiVerdictAgrees) {
-    const DomainCase& c = GetParam();
-    if (std::ranges::all_of(c.text, [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
-        GTEST_SKIP() << "plain ASCII: settled before IDNA";
-    }
-    EXPECT_EQ(quillet::is_valid_non_ascii_domain(c.text),
-              std::holds_alternative<std::string>(c.expected))
-        << c.why;
-}
-
 std::string repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += piece;
@@ -163,5 +151,19 @@ const std::vector<DomainCase> kRows = {
                    "Unicode and ACE labels together"}};
 
 INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows));
+
+// The yes-or-no check that the fast path uses for a name with a non-ASCII byte skips
+// building the ASCII form where it can; on every such row its answer must be
+// validate_domain's.
+TEST(NonAsciiDomainVerdict, AgreesWithValidateDomain) {
+    for (const DomainCase& c : kRows) {
+        const bool plain_ascii = std::ranges::all_of(
+            c.text, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        if (plain_ascii) continue;
+        EXPECT_EQ(quillet::is_valid_non_ascii_domain(c.text),
+                  std::holds_alternative<std::string>(c.expected))
+            << c.why;
+    }
+}
 
 }  // namespace
