@@ -235,6 +235,8 @@ bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
     }
 }
 
+// The whole conversion, writing the ASCII form through `out`, which may refuse a character
+// (the fixed buffer when full) and so end it.
 template <class Ascii>
 bool convert_name(std::string_view name, Ascii& out) {
     MappedName mapped;
