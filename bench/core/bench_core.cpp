@@ -125,6 +125,13 @@ void validate_domain_on(benchmark::State& state, const std::array<std::string_vi
 BENCHMARK_CAPTURE(validate_domain_on, ascii, kAsciiDomains)->Name("validate_domain/ascii");
 BENCHMARK_CAPTURE(validate_domain_on, idn, kIdnDomains)->Name("validate_domain/idn");
 
+// The same names through the yes-or-no check of the fast path, which builds no ASCII form.
+template <std::size_t N>
+void non_ascii_verdict_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) { return quillet::is_valid_non_ascii_domain(t); });
+}
+BENCHMARK_CAPTURE(non_ascii_verdict_on, idn, kIdnDomains)->Name("is_valid_non_ascii_domain/idn");
+
 // ToASCII alone, our engine beside ICU on the same names. The ICU row runs the reference the
 // oracle tests use, which is how the domain check called ICU before it had its own engine.
 template <std::size_t N>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,21 @@ TEST_P(PunycodeRoundTrip, EncodesAndDecodes) {
     EXPECT_TRUE(decoded == c.text) << c.why;
 }
 
+// The fixed-buffer form writes the same text into a buffer of exactly its size, and writes
+// nothing it could not finish into one byte smaller.
+TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
+    const RoundTrip& c = GetParam();
+    std::string buffer(c.encoded.size() + 1, '#');
+    const std::span<char> exact(buffer.data(), c.encoded.size());
+    EXPECT_EQ(punycode_encode(c.text, exact), c.encoded.size()) << c.why;
+    EXPECT_EQ(std::string_view(buffer).substr(0, c.encoded.size()), c.encoded) << c.why;
+    EXPECT_EQ(buffer.back(), '#') << c.why << ": wrote past the buffer";
+    if (!c.encoded.empty()) {
+        EXPECT_EQ(punycode_encode(c.text, exact.first(c.encoded.size() - 1)), std::nullopt)
+            << c.why;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rfc3492AndEdges, PunycodeRoundTrip,
     testing::Values(
@@ -47,7 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{U"abc", "abc-", "basic code points only: a trailing delimiter"},
         RoundTrip{U"", "", "empty"},
         RoundTrip{U"\u0080", "a", "the smallest non-basic code point"},
-        RoundTrip{U"\U0010ffff", "dn32g", "the largest code point"}));
+        RoundTrip{U"\U0010ffff", "dn32g", "the largest code point"},
+        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-5qc47a8uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                  "63 code points with repeats: the longest label encoded in buffers on the stack"},
+        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-vtc58a6uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                  "64 code points: the shortest label that needs buffers on the heap"}));
 
 struct DecodeCase {
     std::string_view encoded;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,25 @@ TEST_P(Uts46ToAscii, Converts) {
     ASSERT_EQ(converted, c.expected.has_value()) << c.why << ", got \"" << out << "\"";
     if (converted) {
         EXPECT_EQ(out, *c.expected) << c.why;
+    }
+}
+
+// The fixed-buffer form gives the same answer when the ASCII form fits exactly, and nothing
+// when it is one byte too long, whether the overflow falls in a plain or an encoded part.
+TEST_P(Uts46ToAscii, ConvertsWithinABuffer) {
+    const Uts46Case& c = GetParam();
+    std::string buffer(300, '#');
+    if (!c.expected) {
+        EXPECT_EQ(quillet::unicode::to_ascii_within(c.name, buffer), std::nullopt) << c.why;
+        return;
+    }
+    const std::span<char> exact = std::span(buffer).first(c.expected->size());
+    EXPECT_EQ(quillet::unicode::to_ascii_within(c.name, exact), *c.expected) << c.why;
+    EXPECT_EQ(buffer[c.expected->size()], '#') << c.why << ": wrote past the buffer";
+    if (!c.expected->empty()) {
+        EXPECT_EQ(quillet::unicode::to_ascii_within(c.name, exact.first(exact.size() - 1)),
+                  std::nullopt)
+            << c.why;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,6 +49,13 @@ std::string repeat(std::string_view piece, int times) {
 const std::string kName253 =
     std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
     std::string(61, 'd');
+
+// Three labels of 63 letters and a Unicode one of `letters` d's and a u-umlaut: the ASCII
+// form has 253 bytes for 53 letters, 254 for 54, while the text stays under the limit.
+std::string long_name_ending_in_unicode(int letters) {
+    return std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(letters, 'd') + "\u00fc";
+}
 
 // Five labels of 47 letters and one u-umlaut: 249 bytes as written, 284 as Punycode, every
 // encoded label under 63 bytes.
@@ -98,6 +106,14 @@ const std::vector<DomainCase> kRows = {
         DomainCase{"a\ue000.com", Kind::InvalidDomain, "N2: disallowed code point"},
         // After N2 the encoded name is held to the same limit.
         DomainCase{kShortUnicodeLongAscii, Kind::DomainTooLong, "Punycode grows past 253"},
+        DomainCase{long_name_ending_in_unicode(53),
+                   std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                       std::string(63, 'c') + ".xn--" + std::string(53, 'd') + "-3rf",
+                   "ASCII form of exactly 253 bytes"},
+        DomainCase{long_name_ending_in_unicode(54), Kind::DomainTooLong,
+                   "ASCII form of 254 bytes"},
+        DomainCase{long_name_ending_in_unicode(54) + ".a\u05d0", Kind::InvalidDomain,
+                   "form past 253 bytes, then a label breaks the bidi rule: the error decides"},
         // N3.
         DomainCase{"localhost", Kind::InvalidDomain, "N3: single label"},
         DomainCase{"b\u00fccher", Kind::InvalidDomain, "N3: single Unicode label"},
@@ -135,5 +151,19 @@ const std::vector<DomainCase> kRows = {
                    "Unicode and ACE labels together"}};
 
 INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows));
+
+// The yes-or-no check that the fast path uses for a name with a non-ASCII byte skips
+// building the ASCII form where it can; on every such row its answer must be
+// validate_domain's.
+TEST(NonAsciiDomainVerdict, AgreesWithValidateDomain) {
+    for (const DomainCase& c : kRows) {
+        const bool plain_ascii = std::ranges::all_of(
+            c.text, [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+        if (plain_ascii) continue;
+        EXPECT_EQ(quillet::is_valid_non_ascii_domain(c.text),
+                  std::holds_alternative<std::string>(c.expected))
+            << c.why;
+    }
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "domain/validate_domain.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -9,12 +10,16 @@
 #include "domain/idna.h"
 #include "domain/ip_literal.h"
 #include "rules/limits.h"
+#include "unicode/uts46.h"
 
 namespace quillet {
 
 namespace {
 
 constexpr std::string_view kIpv6Tag = "IPv6:";
+
+// Room for the longest ASCII form a domain may have; a longer one is refused whatever it is.
+using AsciiNameBuffer = std::array<char, kMaxDomainSize>;
 
 bool is_literal(std::string_view domain) noexcept {
     return domain.size() >= 2 && domain.front() == '[' && domain.back() == ']';
@@ -41,10 +46,25 @@ std::optional<ValidationErrorKind> check_converted_name(std::string_view ascii) 
 
 Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
     if (name.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
-    std::optional<std::string> ascii = idna_to_ascii(name);
+    AsciiNameBuffer buffer;
+    if (const std::optional<std::string_view> ascii = unicode::to_ascii_within(name, buffer)) {
+        if (const std::optional<ValidationErrorKind> kind = check_converted_name(*ascii)) {
+            return *kind;
+        }
+        return std::string(*ascii);
+    }
+    // Failed, or converted to more than the buffer holds: only the whole conversion tells
+    // which, and so which kind to report.
+    const std::optional<std::string> ascii = idna_to_ascii(name);
     if (!ascii) return ValidationErrorKind::InvalidDomain;
-    if (const std::optional<ValidationErrorKind> kind = check_converted_name(*ascii)) return *kind;
-    return std::move(*ascii);
+    return ValidationErrorKind::DomainTooLong;
+}
+
+bool is_valid_non_ascii_domain(std::string_view domain) {
+    if (domain.size() > kMaxDomainSize) return false;
+    AsciiNameBuffer buffer;
+    const std::optional<std::string_view> ascii = unicode::to_ascii_within(domain, buffer);
+    return ascii && !check_converted_name(*ascii);
 }
 
 Outcome<DomainForm> resolve_domain(std::string_view domain) {

@@ -13,4 +13,8 @@ namespace quillet {
 // Pure and reentrant.
 Outcome<std::string> validate_domain(std::string_view domain);
 
+// Whether validate_domain accepts `domain`, a name holding at least one non-ASCII byte,
+// without building its ASCII form where it can be avoided.
+bool is_valid_non_ascii_domain(std::string_view domain);
+
 }  // namespace quillet

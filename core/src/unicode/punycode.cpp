@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 
 namespace quillet::unicode {
@@ -110,15 +111,26 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
     Delta delta = 0;
     Delta bias = kInitialBias;
     Delta handled = basic;
+    // The 32-bit form is used only where no delta can reach 2^32, so only the 64-bit form
+    // checks each step.
+    constexpr bool kMayOverflow = sizeof(Delta) > sizeof(std::uint32_t);
     for (const char32_t next : distinct_non_basic) {
-        Delta step = 0;
-        if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
-            __builtin_add_overflow(delta, step, &delta)) {
-            return nullptr;
+        if constexpr (kMayOverflow) {
+            Delta step = 0;
+            if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
+                __builtin_add_overflow(delta, step, &delta)) {
+                return nullptr;
+            }
+        } else {
+            delta += static_cast<Delta>(next - n) * (handled + 1);
         }
         n = next;
         for (const char32_t c : label) {
-            if (c < n && ++delta == 0) return nullptr;
+            if (c < n) {
+                ++delta;
+                if (kMayOverflow && delta == 0) return nullptr;
+                continue;
+            }
             if (c != n) continue;
             Delta q = delta;
             for (Delta k = kBase;; k += kBase) {
@@ -138,9 +150,26 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
     return write;
 }
 
-}  // namespace
+// A real label's few code points sort faster by insertion than through std::sort's general
+// machinery; a long one (mapping can expand a name) goes to std::sort.
+void sort_code_points(char32_t* begin, char32_t* end) noexcept {
+    constexpr std::ptrdiff_t kLongestByInsertion = 24;
+    if (end - begin > kLongestByInsertion) {
+        std::sort(begin, end);
+        return;
+    }
+    for (char32_t* i = begin; i != end; ++i) {
+        const char32_t value = *i;
+        char32_t* j = i;
+        for (; j != begin && *(j - 1) > value; --j) *j = *(j - 1);
+        *j = value;
+    }
+}
 
-bool punycode_encode(std::u32string_view label, std::string& out) {
+// Encodes `label` into a scratch buffer and hands the result to `deliver`, which returns
+// whether it took it.
+template <class Deliver>
+bool encode_through(std::u32string_view label, Deliver deliver) {
     // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
     constexpr std::size_t kLongestFor32Bits = 3800;
     // Labels of real names fit a buffer on the stack; only longer ones need the heap.
@@ -160,7 +189,7 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
     // The code points are inserted in increasing order, each value once.
     char32_t* non_basic_end = std::copy_if(label.begin(), label.end(), non_basic,
                                            [](char32_t c) { return c >= kInitialN; });
-    std::sort(non_basic, non_basic_end);
+    sort_code_points(non_basic, non_basic_end);
     non_basic_end = std::unique(non_basic, non_basic_end);
     const std::span<const char32_t> distinct(non_basic, non_basic_end);
 
@@ -168,8 +197,28 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
                     ? encode_in<std::uint32_t>(label, distinct, output)
                     : encode_in<std::uint64_t>(label, distinct, output);
     if (end == nullptr) return false;
-    out.append(output, static_cast<std::size_t>(end - output));
-    return true;
+    return deliver(std::string_view(output, static_cast<std::size_t>(end - output)));
+}
+
+}  // namespace
+
+bool punycode_encode(std::u32string_view label, std::string& out) {
+    return encode_through(label, [&out](std::string_view encoded) {
+        out.append(encoded);
+        return true;
+    });
+}
+
+std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {
+    std::size_t size = 0;
+    const bool fits = encode_through(label, [&](std::string_view encoded) {
+        if (encoded.size() > out.size()) return false;
+        std::copy(encoded.begin(), encoded.end(), out.begin());
+        size = encoded.size();
+        return true;
+    });
+    if (!fits) return std::nullopt;
+    return size;
 }
 
 bool punycode_decode(std::string_view encoded, std::u32string& out) {

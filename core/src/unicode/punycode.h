@@ -2,6 +2,9 @@
 // hyphens that a DNS label may hold. The "xn--" prefix is the caller's business.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,10 @@ namespace quillet::unicode {
 // with `out` in an unspecified state, only when a delta outgrows 64 bits, which takes a
 // label of billions of code points.
 bool punycode_encode(std::u32string_view label, std::string& out);
+
+// Writes the Punycode form of `label` to the start of `out` and returns its size; nothing
+// when it does not fit in `out` (or a delta outgrows 64 bits).
+std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out);
 
 // Appends the code points that `encoded` stands for to `out`. Digits are read in either
 // letter case. Returns false, with `out` in an unspecified state, on a byte above 0x7F, a

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "unicode/bidi_rule.h"
@@ -146,17 +148,66 @@ bool meets_validity_criteria(std::u32string_view label, BidiState& bidi) {
     return true;
 }
 
+// The ASCII form written into a caller's fixed buffer; a form longer than the buffer makes
+// the conversion fail, as the callers of this one have no use for it.
+class BoundedAscii {
+public:
+    explicit BoundedAscii(std::span<char> buffer) noexcept : buffer_(buffer) {}
+
+    bool push_back(char c) noexcept {
+        if (size_ == buffer_.size()) return false;
+        buffer_[size_++] = c;
+        return true;
+    }
+
+    bool append_punycode(std::u32string_view label) {
+        const std::optional<std::size_t> written = punycode_encode(label, buffer_.subspan(size_));
+        if (!written) return false;
+        size_ += *written;
+        return true;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    std::string_view view() const noexcept { return {buffer_.data(), size_}; }
+
+private:
+    std::span<char> buffer_;
+    std::size_t size_ = 0;
+};
+
+// The ASCII form in a growing string, however long.
+class GrowingAscii {
+public:
+    explicit GrowingAscii(std::string& out) noexcept : out_(out), start_(out.size()) {}
+
+    bool push_back(char c) {
+        out_.push_back(c);
+        return true;
+    }
+
+    bool append_punycode(std::u32string_view label) { return punycode_encode(label, out_); }
+
+    std::size_t size() const noexcept { return out_.size() - start_; }
+    std::string_view view() const noexcept { return std::string_view(out_).substr(start_); }
+
+private:
+    std::string& out_;
+    std::size_t start_;
+};
+
 // Converts one label, appending its ASCII form to `out`.
-bool convert_label(std::u32string_view label, BidiState& bidi, std::string& out) {
+template <class Ascii>
+bool convert_label(std::u32string_view label, BidiState& bidi, Ascii& out) {
     if (is_ascii(label)) {
         const std::size_t start = out.size();
-        for (const char32_t c : label) out.push_back(static_cast<char>(c));
+        for (const char32_t c : label) {
+            if (!out.push_back(static_cast<char>(c))) return false;
+        }
         if (!is_ace_label(label)) return true;
         // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has one
         // spelling per text, so encoding the decoded form again would give it back.
         std::u32string decoded;
-        const std::string_view encoded =
-            std::string_view(out).substr(start + kAcePrefix.size());
+        const std::string_view encoded = out.view().substr(start + kAcePrefix.size());
         if (!punycode_decode(encoded, decoded) || is_ascii(decoded)) return false;
         if (is_ace_label(decoded)) return false;
         if (!is_unchanged_by_mapping(decoded)) return false;
@@ -164,8 +215,10 @@ bool convert_label(std::u32string_view label, BidiState& bidi, std::string& out)
     }
     if (is_ace_label(label)) return false;
     if (!meets_validity_criteria(label, bidi)) return false;
-    out.append("xn--");
-    return punycode_encode(label, out);
+    for (const char32_t c : kAcePrefix) {
+        if (!out.push_back(static_cast<char>(c))) return false;
+    }
+    return out.append_punycode(label);
 }
 
 // In a bidi domain name the plain ASCII labels are bound by the rule too; they were passed
@@ -182,9 +235,10 @@ bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
     }
 }
 
-}  // namespace
-
-bool to_ascii(std::string_view name, std::string& out) {
+// The whole conversion, writing the ASCII form through `out`, which may refuse a character
+// (the fixed buffer when full) and so end it.
+template <class Ascii>
+bool convert_name(std::string_view name, Ascii& out) {
     MappedName mapped;
     if (!map_and_normalize(name, mapped)) return false;
 
@@ -194,11 +248,24 @@ bool to_ascii(std::string_view name, std::string& out) {
         const std::size_t dot = rest.find(kLabelSeparator);
         if (!convert_label(rest.substr(0, dot), bidi, out)) return false;
         if (dot == std::u32string_view::npos) break;
-        out.push_back('.');
+        if (!out.push_back('.')) return false;
         rest.remove_prefix(dot + 1);
     }
     if (!bidi.bidi_domain) return true;
     return bidi.non_ascii_labels_satisfy_rule && ascii_labels_satisfy_bidi_rule(mapped.view());
+}
+
+}  // namespace
+
+bool to_ascii(std::string_view name, std::string& out) {
+    GrowingAscii ascii(out);
+    return convert_name(name, ascii);
+}
+
+std::optional<std::string_view> to_ascii_within(std::string_view name, std::span<char> buffer) {
+    BoundedAscii ascii(buffer);
+    if (!convert_name(name, ascii)) return std::nullopt;
+    return ascii.view();
 }
 
 }  // namespace quillet::unicode

@@ -3,6 +3,8 @@
 // label may begin with "xn--"), VerifyDnsLength off (empty labels and any length pass).
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,9 @@ namespace quillet::unicode {
 // Punycode. Returns false, with `out` in an unspecified state, at the first error of any
 // kind, ill-formed UTF-8 included. Reads only inside `name`.
 bool to_ascii(std::string_view name, std::string& out);
+
+// The same conversion with its ASCII form written to `buffer` (no allocation for the usual
+// name): that form, or nothing when the conversion fails or the form does not fit.
+std::optional<std::string_view> to_ascii_within(std::string_view name, std::span<char> buffer);
 
 }  // namespace quillet::unicode

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
-#include <variant>
 
 #include "domain/ascii_name.h"
 #include "domain/validate_domain.h"
@@ -63,7 +61,7 @@ bool unicode_check(std::string_view text, bool allow_smtputf8) {
 
     if (is_all_ascii(domain)) return !check_labels(domain);
     // Only a non-ASCII domain needs IDNA; its ASCII form is of no use to a yes-or-no answer.
-    return std::holds_alternative<std::string>(validate_domain(domain));
+    return is_valid_non_ascii_domain(domain);
 }
 
 }  // namespace quillet
