@@ -20,7 +20,7 @@
 //           character buffer), the bitmap's bytes, then by type:
 //     u, U: the first offset (int8), then each further offset as a delta (int8) from the one
 //           before, then the character data (as many bytes as the final offset, at most 4096)
-//     vu:   the count of data buffers % 4, each one's size % 65 and bytes, then 16 bytes per
+//     vu:   the count of data buffers % 4, each one's size (one byte) and bytes, then 16 bytes per
 //           view, as they come
 //   dictionary indices (when encoded): length % 41, offset % 13, flags, bitmap, then each
 //           index in its own width, as it comes.
@@ -170,7 +170,7 @@ void build_views(Chunk& chunk, std::uint8_t flags, Input& in) {
     std::vector<const std::uint8_t*> data;
     auto* sizes = reinterpret_cast<std::int64_t*>(chunk.allocate(data_buffers * sizeof(std::int64_t)));
     for (int b = 0; b < data_buffers; ++b) {
-        sizes[b] = in.byte() % 65;
+        sizes[b] = in.byte();
         data.push_back(chunk.filled(in, static_cast<std::size_t>(sizes[b])));
     }
     if (flags & 2 && data_buffers > 0) data[0] = nullptr;
