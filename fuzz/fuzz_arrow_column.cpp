@@ -16,6 +16,7 @@
 // Input layout (a byte past the end reads as 0):
 //   byte 0: bits 0-1 value type (u, U, vu, n), bit 2 dictionary-encoded, bits 3-5 index
 //           type (c C s S i I l L), bit 6 allow_smtputf8, bit 7 one buffer too few or too many
+//           (where the count can show it)
 //   values array: length % 41, offset % 13, flags (bit 0 a validity bitmap, bit 1 a null
 //           character buffer), the bitmap's bytes, then by type:
 //     u, U: the first offset (int8), then each further offset as a delta (int8) from the one
@@ -42,6 +43,7 @@
 namespace {
 
 using quillet::ArrowStringColumn;
+using Values = ArrowStringColumn::Values;
 
 constexpr std::int64_t kMaxCharacterData = 4096;
 
@@ -107,7 +109,9 @@ struct Chunk {
         array.offset = in.byte() % 13;
         array.null_count = -1;  // unknown, as the interface allows
         const std::uint8_t flags = in.byte();
-        if (flags & 1) validity = filled(in, static_cast<std::size_t>(array.offset + array.length + 7) / 8);
+        if (flags & 1) {
+            validity = filled(in, static_cast<std::size_t>(array.offset + array.length + 7) / 8);
+        }
         buffers.push_back(validity);
         rows.resize(static_cast<std::size_t>(array.length));
         for (std::int64_t i = 0; i < array.length; ++i) rows[i].null = !present(i);
@@ -168,7 +172,8 @@ bool build_offsets(Chunk& chunk, std::uint8_t flags, Input& in) {
 void build_views(Chunk& chunk, std::uint8_t flags, Input& in) {
     const int data_buffers = in.byte() % 4;
     std::vector<const std::uint8_t*> data;
-    auto* sizes = reinterpret_cast<std::int64_t*>(chunk.allocate(data_buffers * sizeof(std::int64_t)));
+    auto* sizes =
+        reinterpret_cast<std::int64_t*>(chunk.allocate(data_buffers * sizeof(std::int64_t)));
     for (int b = 0; b < data_buffers; ++b) {
         sizes[b] = in.byte();
         data.push_back(chunk.filled(in, static_cast<std::size_t>(sizes[b])));
@@ -193,8 +198,9 @@ void build_views(Chunk& chunk, std::uint8_t flags, Input& in) {
         }
         const std::int32_t buffer = fields[2];
         const std::int32_t begin = fields[3];
-        row.inside = length >= 0 && buffer >= 0 && buffer < data_buffers && data[buffer] != nullptr &&
-                     begin >= 0 && std::int64_t{begin} + length <= sizes[buffer];
+        row.inside = length >= 0 && buffer >= 0 && buffer < data_buffers &&
+                     data[buffer] != nullptr && begin >= 0 &&
+                     std::int64_t{begin} + length <= sizes[buffer];
         if (row.inside) {
             row.text = std::string_view(reinterpret_cast<const char*>(data[buffer]) + begin,
                                         static_cast<std::size_t>(length));
@@ -206,26 +212,34 @@ void build_views(Chunk& chunk, std::uint8_t flags, Input& in) {
 
 // Builds the values of a column of the given type; false when the bytes ask for more
 // character data than the target allocates.
-bool build_values(Chunk& chunk, ArrowStringColumn::Values values, bool wrong_count, Input& in) {
+bool build_values(Chunk& chunk, Values values, bool wrong_count, Input& in) {
     const std::uint8_t flags = chunk.start(in);
     switch (values) {
-        case ArrowStringColumn::Values::utf8:
+        case Values::utf8:
             if (!build_offsets<std::int32_t>(chunk, flags, in)) return false;
             break;
-        case ArrowStringColumn::Values::large_utf8:
+        case Values::large_utf8:
             if (!build_offsets<std::int64_t>(chunk, flags, in)) return false;
             break;
-        case ArrowStringColumn::Values::string_view:
+        case Values::string_view:
             build_views(chunk, flags, in);
             break;
-        case ArrowStringColumn::Values::null:
+        case Values::null:
             // No buffers at all, not even a bitmap: every row is null.
             chunk.buffers.clear();
             for (Row& row : chunk.rows) row.null = true;
             break;
     }
-    for (const Row& row : chunk.rows) chunk.well_formed = chunk.well_formed && (row.inside || row.null);
-    chunk.finish(wrong_count && values != ArrowStringColumn::Values::null, in);
+    for (const Row& row : chunk.rows) {
+        chunk.well_formed = chunk.well_formed && (row.inside || row.null);
+    }
+    // Only the buffer count tells how many data buffers a string view array has, so a
+    // buffer more or less is detectable only with none: one less leaves no sizes buffer,
+    // one more a null one. With data buffers the reader would take the last one for the
+    // sizes, and no count check can tell.
+    const bool spoil = wrong_count && values != Values::null &&
+                       (values != Values::string_view || chunk.buffers.size() == 3);
+    chunk.finish(spoil, in);
     return true;
 }
 
