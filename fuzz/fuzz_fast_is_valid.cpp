@@ -1,5 +1,5 @@
 // The tiered fast check (fast_is_valid), its batch form and the whitespace trim it shares
-// with full validation. The third tier trims by Unicode code points and hands non-ASCII
+// with full validation; the checks that go through a byte-scanning kernel run with each one. The third tier trims by Unicode code points and hands non-ASCII
 // domains to the IDNA conversion, both of which require well-formed UTF-8; the module layer
 // only ever passes the UTF-8 form of a Python str, so other inputs are dropped.
 #include <cstddef>
@@ -114,16 +114,11 @@ void check_one(std::string_view text) {
     if (!strict) FUZZ_CHECK(!all_ascii(local));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!quillet_fuzz::is_valid_utf8(text)) return 0;
-    check_trim(text);
+// The single answers, then the batch loop, which gives element by element the single
+// answers. Cutting at an ASCII byte keeps every piece well-formed UTF-8.
+void check_with_kernel(std::string_view text) {
     check_one(text);
 
-    // The batch loop gives, element by element, the single answers. Cutting at an ASCII
-    // byte keeps every piece well-formed UTF-8.
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {
         const std::size_t cut = text.find('\n', start);
@@ -140,5 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(verdicts[k] == (quillet::fast_is_valid(pieces[k], flag) ? 1 : 0));
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!quillet_fuzz::is_valid_utf8(text)) return 0;
+    check_trim(text);
+    quillet_fuzz::for_each_kernel([&] { check_with_kernel(text); });
     return 0;
 }

@@ -1,6 +1,7 @@
-// The word-at-a-time scans on arbitrary bytes, against plain byte loops. Each input is also
-// scanned from every offset 1 to 7 so that words are read at every alignment; the scans
-// must never read past the text (AddressSanitizer watches the end of libFuzzer's buffer).
+// The word-at-a-time scans on arbitrary bytes, against plain byte loops, with every kernel.
+// Each input is also scanned from every offset 1 to 7 so that words are read at every
+// alignment; the scans must never read past the text (AddressSanitizer watches the end of
+// libFuzzer's buffer).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -47,10 +48,12 @@ void check_scans(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (std::size_t offset = 0; offset < 8 && offset <= size; ++offset) {
-        check_scans(text.substr(offset));
-        // Cut at the end too, so the tail takes every length against the buffer's end.
-        check_scans(text.substr(0, size - offset));
-    }
+    quillet_fuzz::for_each_kernel([&] {
+        for (std::size_t offset = 0; offset < 8 && offset <= size; ++offset) {
+            check_scans(text.substr(offset));
+            // Cut at the end too, so the tail takes every length against the buffer's end.
+            check_scans(text.substr(0, size - offset));
+        }
+    });
     return 0;
 }

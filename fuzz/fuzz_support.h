@@ -1,4 +1,5 @@
-// Helpers shared by the fuzz targets: a loud invariant check and a strict UTF-8 test.
+// Helpers shared by the fuzz targets: a loud invariant check, a strict UTF-8 test and a run
+// over every byte-scanning kernel.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include "simd/kernel.h"
 
 namespace quillet_fuzz {
 
@@ -60,6 +63,17 @@ inline bool is_valid_utf8(std::string_view text) {
         i += extra + 1;
     }
     return true;
+}
+
+// Runs `checks` once with each kernel the processor supports as the active one, so every
+// invariant is held by every kernel.
+template <class Checks>
+void for_each_kernel(Checks&& checks) {
+    for (const quillet::Kernel* kernel : quillet::supported_kernels()) {
+        quillet::use_kernel(*kernel);
+        checks();
+    }
+    quillet::use_kernel(*quillet::supported_kernels().front());
 }
 
 inline bool all_ascii(std::string_view text) {

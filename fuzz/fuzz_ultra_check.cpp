@@ -1,4 +1,4 @@
-// ultra_check on arbitrary bytes. It is a byte machine with no UTF-8 precondition, so every
+// ultra_check on arbitrary bytes, with every kernel. It is a byte machine with no UTF-8 precondition, so every
 // input runs through it (it must stay inside any buffer). Whatever it accepts from
 // well-formed UTF-8 must be a plain-ASCII address that the tiered fast check accepts too,
 // with either value of allow_smtputf8.
@@ -19,9 +19,11 @@
 using quillet_fuzz::all_ascii;
 using quillet_fuzz::count_byte;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!quillet::ultra_check(text) || !quillet_fuzz::is_valid_utf8(text)) return 0;
+namespace {
+
+void check_accepted(std::string_view text) {
+    const std::size_t size = text.size();
+    if (!quillet::ultra_check(text) || !quillet_fuzz::is_valid_utf8(text)) return;
 
     // What the state machine implies about an accepted text, stated without the machine.
     FUZZ_CHECK(size >= 3 && size <= 254);
@@ -39,5 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(quillet::fast_is_valid(text, false));
     FUZZ_CHECK(quillet::fast_is_valid(text, true));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    quillet_fuzz::for_each_kernel([&] { check_accepted(text); });
     return 0;
 }

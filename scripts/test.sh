@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the generated Unicode tables against a fresh run of
-# their generator, the C++ core through CTest (a plain build and an AddressSanitizer + UBSan
-# build), the fuzz targets briefly, then the Python tests: against the wheel in a fresh
-# virtualenv (with the stub checks) and on every other Python 3.12+ found.
+# their generator, the C++ core through CTest (a plain build, a build with the scalar kernel
+# alone and an AddressSanitizer + UBSan build), the fuzz targets briefly, then the Python
+# tests: against the wheel in a fresh virtualenv (with the stub checks) and on every other
+# Python 3.12+ found.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
@@ -30,6 +31,9 @@ run_core_tests() {
 }
 
 run_core_tests core-release -DCMAKE_BUILD_TYPE=Release
+# The portable kernel alone, as on a processor without the vector kernels: the build must not
+# need them, and every test then runs on the scalar kernel only.
+run_core_tests core-scalar -DCMAKE_BUILD_TYPE=Release -DQUILLET_SIMD=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_core_tests core-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLET_SANITIZE=ON
 

@@ -23,6 +23,7 @@
 #include "fastpath/ultra_check.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
+#include "simd/kernel.h"
 #include "simd/scan.h"
 #include "validator/normalize.h"
 #include "validator/validate_address.h"
@@ -41,7 +42,7 @@ constexpr std::array kTypical = {
     "matthew_clark3@web.de"sv,
 };
 
-// Valid plain-ASCII addresses of 64 bytes and more: the word-at-a-time tier.
+// Valid plain-ASCII addresses of 64 bytes and more: at least one whole chunk of every kernel.
 constexpr std::array kLong = {
     "sarah.hill.william.barbara.baker@asjclma4x8.kkgvi352tc79.lkrfkge.co.uk"sv,
     "lewis_kim_billing_michael_sandra_admin@h4e0ltu1kqgnep.dyxtudbsrazqe22i.org"sv,
@@ -100,29 +101,6 @@ void walk(benchmark::State& state, const std::array<std::string_view, N>& pool, 
                             static_cast<std::int64_t>(total_bytes(pool)) /
                             static_cast<std::int64_t>(N));
 }
-
-void BM_ultra_check(benchmark::State& state) {
-    walk(state, kTypical, [](std::string_view t) { return quillet::ultra_check(t); });
-}
-BENCHMARK(BM_ultra_check)->Name("ultra_check/typical");
-
-void BM_ultra_check_long(benchmark::State& state) {
-    walk(state, kLong, [](std::string_view t) { return quillet::ultra_check(t); });
-}
-BENCHMARK(BM_ultra_check_long)->Name("ultra_check/long");
-
-void BM_fast_check(benchmark::State& state) {
-    walk(state, kTypical, [](std::string_view t) { return quillet::fast_check(t); });
-}
-BENCHMARK(BM_fast_check)->Name("fast_check/typical");
-
-template <std::size_t N>
-void fast_is_valid_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
-    walk(state, pool, [](std::string_view t) { return quillet::fast_is_valid(t, true); });
-}
-BENCHMARK_CAPTURE(fast_is_valid_on, typical, kTypical)->Name("fast_is_valid/typical");
-BENCHMARK_CAPTURE(fast_is_valid_on, long, kLong)->Name("fast_is_valid/long");
-BENCHMARK_CAPTURE(fast_is_valid_on, non_ascii, kNonAscii)->Name("fast_is_valid/non_ascii");
 
 template <std::size_t N>
 void validate_address_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
@@ -203,39 +181,6 @@ void nfc_icu_on(benchmark::State& state, const std::array<std::string_view, N>& 
 BENCHMARK_CAPTURE(nfc_icu_on, nfc, kNfcLocalParts)->Name("nfc/icu/already_nfc");
 BENCHMARK_CAPTURE(nfc_icu_on, decomposed, kDecomposedLocalParts)->Name("nfc/icu/decomposed");
 
-void BM_count_at_signs(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string_view text = kText64;
-        benchmark::DoNotOptimize(text);  // keep the compiler from folding the constant
-        benchmark::DoNotOptimize(quillet::count_at_signs(text));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kText64.size()));
-}
-BENCHMARK(BM_count_at_signs)->Name("count_at_signs/64B");
-
-void BM_ascii_prescan(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string_view text = kText64;
-        benchmark::DoNotOptimize(text);
-        benchmark::DoNotOptimize(quillet::ascii_prescan(text));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kText64.size()));
-}
-BENCHMARK(BM_ascii_prescan)->Name("ascii_prescan/64B");
-
-void BM_long_ascii_check(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string_view text = kText64;
-        benchmark::DoNotOptimize(text);
-        benchmark::DoNotOptimize(quillet::long_ascii_check(text));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(kText64.size()));
-}
-BENCHMARK(BM_long_ascii_check)->Name("long_ascii_check/64B");
-
 // The batch loop without Python: 1,024 typical addresses per call, reported per address.
 void BM_batch_check(benchmark::State& state) {
     std::vector<std::string_view> texts;
@@ -249,6 +194,59 @@ void BM_batch_check(benchmark::State& state) {
 }
 BENCHMARK(BM_batch_check)->Name("batch_check/typical_x1024");
 
+// Calls `op` on kText64 over and over: the cost of one scan of a long text.
+template <class Op>
+void on_text64(benchmark::State& state, Op op) {
+    for (auto _ : state) {
+        std::string_view text = kText64;
+        benchmark::DoNotOptimize(text);  // keep the compiler from folding the constant
+        benchmark::DoNotOptimize(op(text));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kText64.size()));
+}
+
+// The operations that run in a kernel, once per kernel the machine supports
+// ("ultra_check/typical/avx2"). Each goes through the public entry, as the module calls it.
+void register_kernel_rows() {
+    for (const quillet::Kernel* kernel : quillet::supported_kernels()) {
+        auto add = [kernel](const std::string& name, auto body) {
+            const std::string full = name + "/" + std::string(kernel->name);
+            benchmark::RegisterBenchmark(full.c_str(), [kernel, body](benchmark::State& state) {
+                quillet::use_kernel(*kernel);
+                body(state);
+                quillet::use_kernel(*quillet::supported_kernels().front());
+            });
+        };
+        const auto ultra = [](std::string_view t) { return quillet::ultra_check(t); };
+        const auto fast_check = [](std::string_view t) { return quillet::fast_check(t); };
+        const auto fast_is_valid = [](std::string_view t) { return quillet::fast_is_valid(t, true); };
+        add("ultra_check/typical", [=](benchmark::State& s) { walk(s, kTypical, ultra); });
+        add("ultra_check/long", [=](benchmark::State& s) { walk(s, kLong, ultra); });
+        add("fast_check/typical", [=](benchmark::State& s) { walk(s, kTypical, fast_check); });
+        add("fast_is_valid/typical", [=](benchmark::State& s) { walk(s, kTypical, fast_is_valid); });
+        add("fast_is_valid/long", [=](benchmark::State& s) { walk(s, kLong, fast_is_valid); });
+        add("fast_is_valid/non_ascii",
+            [=](benchmark::State& s) { walk(s, kNonAscii, fast_is_valid); });
+        add("count_at_signs/64B", [](benchmark::State& s) {
+            on_text64(s, [](std::string_view t) { return quillet::count_at_signs(t); });
+        });
+        add("ascii_prescan/64B", [](benchmark::State& s) {
+            on_text64(s, [](std::string_view t) { return quillet::ascii_prescan(t); });
+        });
+        add("long_ascii_check/64B", [](benchmark::State& s) {
+            on_text64(s, [](std::string_view t) { return quillet::long_ascii_check(t); });
+        });
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_kernel_rows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

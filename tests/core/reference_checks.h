@@ -20,6 +20,43 @@ inline bool in_label_set(unsigned char b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-';
 }
 
+// The scans, one byte at a time.
+inline bool ascii_prescan(std::string_view text) {
+    const std::size_t whole_word_end = text.size() - text.size() % 8;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) return false;
+        if (i >= whole_word_end && b < 0x20) return false;
+    }
+    return true;
+}
+
+inline std::size_t count_at_signs(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += c == '@' ? 1 : 0;
+    return n;
+}
+
+inline std::optional<std::size_t> find_at_sign(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '@') return i;
+    }
+    return std::nullopt;
+}
+
+inline bool contains_dot(std::string_view text) {
+    for (const char c : text) {
+        if (c == '.') return true;
+    }
+    return false;
+}
+
+inline bool long_ascii_check(std::string_view text) {
+    if (count_at_signs(text) != 1) return false;
+    const std::size_t p = *find_at_sign(text);
+    return p != 0 && p != text.size() - 1 && contains_dot(text.substr(p + 1));
+}
+
 // The six-state machine, one byte at a time.
 inline bool ultra_check(std::string_view text) {
     enum class State { Start, Local, LocalDot, AfterAt, Label, LabelDot };
@@ -84,6 +121,13 @@ inline std::optional<bool> fast_check(std::string_view text) {
     }
     if (!at || *at == 0 || *at == n - 1) return false;
     return text.substr(*at + 1).find('.') != std::string_view::npos;
+}
+
+// Tiers 1 and 2 exactly as they read: the long plain-ASCII verdict for texts of 32 bytes or
+// more that pass the prescan, else the structural pass.
+inline std::optional<bool> fast_tiers(std::string_view text) {
+    if (text.size() >= 32 && ascii_prescan(text)) return long_ascii_check(text);
+    return fast_check(text);
 }
 
 // The three tiers exactly as they read: the long plain-ASCII verdict for texts of 32 bytes or

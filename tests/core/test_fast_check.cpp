@@ -1,5 +1,6 @@
 #include "fastpath/fast_check.h"
 
+#include "each_kernel.h"
 #include "guard_page.h"
 #include "reference_checks.h"
 
@@ -28,10 +29,10 @@ std::string verdict_name(std::optional<bool> v) {
     return v ? (*v ? "true" : "false") : "no verdict";
 }
 
-class FastCheckTable : public testing::TestWithParam<Case> {};
+class FastCheckTable : public quillet::testing_support::EachKernelRow<Case> {};
 
 TEST_P(FastCheckTable, Verdict) {
-    const Case& c = GetParam();
+    const Case& c = row();
     EXPECT_EQ(verdict_name(fast_check(c.text)), verdict_name(c.expected))
         << c.why << " (" << c.text.size() << " bytes)";
 }
@@ -42,7 +43,7 @@ std::string repeat(std::size_t n, char c) { return std::string(n, c); }
 
 INSTANTIATE_TEST_SUITE_P(
     AllAscii, FastCheckTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{"", false, "empty"},
         Case{"a@", false, "two bytes"},
         Case{"a@.", true, "three bytes: letter, '@', '.'"},
@@ -57,11 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"..a..@..", true, "no dot rules"},
         Case{std::string("a\0@b.c", 6), true, "NUL is an ordinary byte"},
         Case{"a@b" + repeat(251, '.'), true, "254 bytes"},
-        Case{"a@b" + repeat(252, '.'), false, "255 bytes"}));
+        Case{"a@b" + repeat(252, '.'), false, "255 bytes"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastCheckTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{kE + "@ex.com", kNoVerdict, "passes the pre-checks: the Unicode tier decides"},
         Case{"a@" + kE + ".com", kNoVerdict, "non-ASCII domain"},
         Case{kE, false, "two bytes"},
@@ -79,9 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{" " + kE + "@ex.com ", kNoVerdict, "untrimmed text; spaces are the next tier's"},
         Case{"a@" + repeat(249, 'b') + ".c" + kE, false, "255 bytes"},
         Case{"a@" + repeat(248, 'b') + ".c" + kE, kNoVerdict, "254 bytes"},
-        Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"}));
+        Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
-TEST(FastCheckGuardPage, NoReadPastTheEnd) {
+class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
+class FastTiers : public quillet::testing_support::EachKernel {};
+class FastCheckProperty : public quillet::testing_support::EachKernel {};
+
+TEST_P(FastCheckGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     const std::string_view fills[] = {
@@ -97,7 +104,7 @@ TEST(FastCheckGuardPage, NoReadPastTheEnd) {
     }
 }
 
-TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
+TEST_P(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
     // Fillers with and without non-ASCII bytes, then zero to two '@' and a few '.' at random
     // places, at every length up to the limit, so texts span one to four mask words.
     std::mt19937 random(7);
@@ -112,5 +119,38 @@ TEST(FastCheckProperty, AgreesWithTheByteAtATimeForm) {
         ASSERT_EQ(fast_check(text), quillet::reference::fast_check(text)) << text;
     }
 }
+
+TEST_P(FastTiers, AgreeWithTheLongVerdictThenTheStructuralPass) {
+    // One call gives tier 1's verdict or tier 2's; the lengths straddle a chunk of each
+    // kernel, the 254-byte limit of tier 2 and whole-word tails of every size, and the
+    // fillers put control bytes and high bytes in the tail as well as inside whole words.
+    std::mt19937 random(13);
+    const std::string_view fillers[] = {"abc.-"sv, "ab\x01\x1f\x7f"sv, "ab\xc3\xa9"sv};
+    const std::size_t lengths[] = {31, 32, 63, 64, 65, 127, 128, 129, 253, 254, 255, 256, 257,
+                                   259, 263, 300, 512, 1000};
+    for (int round = 0; round < 40000; ++round) {
+        std::string text(lengths[random() % std::size(lengths)], 'a');
+        const std::string_view filler = fillers[round % 3];
+        for (char& c : text) {
+            if (random() % 8 == 0) c = filler[random() % filler.size()];
+        }
+        // Mostly one '@' with a '.' after it, so that the verdict often hinges on the tail.
+        const std::size_t at = random() % text.size();
+        text[at] = '@';
+        if (at + 1 < text.size() && random() % 4 != 0) {
+            text[at + 1 + random() % (text.size() - at - 1)] = '.';
+        }
+        if (random() % 8 == 0) text[random() % text.size()] = '@';
+        ASSERT_EQ(quillet::fast_tiers(text), quillet::reference::fast_tiers(text))
+            << text.size() << " bytes: " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastTiers, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckGuardPage, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 
 }  // namespace

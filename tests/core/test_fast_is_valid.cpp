@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "each_kernel.h"
 #include "reference_checks.h"
 
 #include <random>
@@ -31,10 +32,10 @@ struct Case {
     const char* why;
 };
 
-class FastIsValidTable : public testing::TestWithParam<Case> {};
+class FastIsValidTable : public quillet::testing_support::EachKernelRow<Case> {};
 
 TEST_P(FastIsValidTable, Verdict) {
-    const Case& c = GetParam();
+    const Case& c = row();
     EXPECT_EQ(fast_is_valid(c.text, c.smtputf8), c.expected)
         << c.why << " (" << c.text.size() << " bytes, allow_smtputf8=" << c.smtputf8 << ")";
 }
@@ -56,7 +57,7 @@ std::string with_byte(std::string text, std::size_t offset, char byte) {
 // Plain ASCII: only the '@', a '.' after it and, below the long tier, the length matter.
 INSTANTIATE_TEST_SUITE_P(
     PlainAscii, FastIsValidTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{"a b\x01" "cdefghij@exam.com", true, true, "20 bytes, space and 0x01 pass"},
         Case{"a@.", true, true, "three bytes"},
         Case{"a@", true, false, "two bytes"},
@@ -71,12 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
              "0x01 inside a whole word: still the long tier"},
         Case{with_byte(long_printable(31), 30, '\x01'), true, true,
              "31 bytes never take the long tier"},
-        Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"}));
+        Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
 // A non-ASCII byte anywhere: tier 2's pre-checks on the untrimmed text, then tier 3.
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastIsValidTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{"jos" + kE + "@ab.cd", true, true, "non-ASCII local part allowed"},
         Case{"jos" + kE + "@ab.cd", false, false, "non-ASCII local part refused"},
         Case{"a@" + repeat(249, 'b') + ".c" + kE, true, false, "255 bytes"},
@@ -104,13 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kE + "..x@ab.cd", true, false, "two '.' in a row"},
         Case{kE + ".x.y@ab.cd", true, true, "single dots"},
         Case{kE + "(x)@ab.cd", true, false, "'(' outside the local set"},
-        Case{"a@" + kE + "@b.cd", true, false, "second '@'"}));
+        Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
 // Whitespace of the Unicode White_Space property is trimmed in tier 3, but the pre-checks of
 // tier 2 counted it.
 INSTANTIATE_TEST_SUITE_P(
     Trimming, FastIsValidTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{kIdeoSpace + "jos" + kE + "@ab.cd", true, true, "U+3000 before"},
         Case{"jos" + kE + "@ab.cd" + kIdeoSpace, true, true, "U+3000 after"},
         Case{kNbsp + "jos" + kE + "@ab.cd" + kNbsp, true, true, "U+00A0 on both sides"},
@@ -118,9 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kIdeoSpace + repeat(60, 'a') + kE + "@ab.cd", true, false,
              "trimmed local part is 62 bytes, untrimmed 65"},
         Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
-        Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"}));
+        Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
-TEST(FastIsValidProperty, AgreesWithTheTiersInOrder) {
+class FastIsValidProperty : public quillet::testing_support::EachKernel {};
+
+TEST_P(FastIsValidProperty, AgreesWithTheTiersInOrder) {
     // Around the 32-byte and 254-byte boundaries, with control, high and tail bytes, so that
     // every tier and every way between them is taken.
     std::mt19937 random(5);
@@ -198,5 +204,8 @@ TEST(UnicodeCheck, NothingLeftAfterTrimming) {
     EXPECT_FALSE(unicode_check("", true));
     EXPECT_FALSE(unicode_check(kIdeoSpace + kNbsp + " ", true));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastIsValidProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 
 }  // namespace

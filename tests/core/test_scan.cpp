@@ -1,6 +1,8 @@
 #include "simd/scan.h"
 
+#include "each_kernel.h"
 #include "guard_page.h"
+#include "reference_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,48 +26,7 @@ using quillet::find_at_sign;
 using quillet::long_ascii_check;
 using namespace std::string_view_literals;
 
-// Plain byte-at-a-time forms of every scan: the word-at-a-time forms must agree with them on
-// every input.
-namespace reference {
-
-std::size_t whole_word_end(std::string_view t) { return t.size() - t.size() % 8; }
-
-bool ascii_prescan(std::string_view t) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const auto b = static_cast<unsigned char>(t[i]);
-        if (b >= 0x80) return false;
-        if (i >= whole_word_end(t) && b < 0x20) return false;
-    }
-    return true;
-}
-
-std::size_t count_at_signs(std::string_view t) {
-    std::size_t n = 0;
-    for (const char c : t) n += c == '@';
-    return n;
-}
-
-std::optional<std::size_t> find_at_sign(std::string_view t) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '@') return i;
-    }
-    return std::nullopt;
-}
-
-bool contains_dot(std::string_view t) {
-    for (const char c : t) {
-        if (c == '.') return true;
-    }
-    return false;
-}
-
-bool long_ascii_check(std::string_view t) {
-    if (count_at_signs(t) != 1) return false;
-    const std::size_t p = *find_at_sign(t);
-    return p != 0 && p != t.size() - 1 && contains_dot(t.substr(p + 1));
-}
-
-}  // namespace reference
+namespace reference = quillet::reference;
 
 void expect_same_as_reference(std::string_view t) {
     SCOPED_TRACE(testing::Message() << "length " << t.size());
@@ -76,12 +37,19 @@ void expect_same_as_reference(std::string_view t) {
     EXPECT_EQ(long_ascii_check(t), reference::long_ascii_check(t));
 }
 
+class ScanProperty : public quillet::testing_support::EachKernel {};
+class CountAtSigns : public quillet::testing_support::EachKernel {};
+class FindAtSign : public quillet::testing_support::EachKernel {};
+class AsciiPrescan : public quillet::testing_support::EachKernel {};
+class LongAsciiCheck : public quillet::testing_support::EachKernel {};
+class ScanGuardPage : public quillet::testing_support::EachKernel {};
+
 // Bytes that each scan treats specially, plus ordinary filler; '@' and '.' are weighted so
 // that one, two or no '@' and dots on either side all occur often.
 constexpr std::array<char, 14> kAlphabet = {'a', 'a', 'a', 'Z', '@', '@', '.', '.', ' ',
                                             '\x01', '\x1f', '\x7f', '\x80', '\xff'};
 
-TEST(ScanProperty, RandomTextsAgreeWithByteAtATime) {
+TEST_P(ScanProperty, RandomTextsAgreeWithByteAtATime) {
     std::mt19937 rng(20240601);
     std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
     std::uniform_int_distribution<int> rare(0, 9);
@@ -99,7 +67,7 @@ TEST(ScanProperty, RandomTextsAgreeWithByteAtATime) {
     }
 }
 
-TEST(ScanProperty, EverySpecialByteAtEveryOffset) {
+TEST_P(ScanProperty, EverySpecialByteAtEveryOffset) {
     // One special byte at each offset of texts of every length 0..40 covers each word, each
     // word boundary and each tail position deterministically.
     const std::array<char, 7> specials = {'@', '.', '\x00', '\x01', '\x7f', '\x80', '\xff'};
@@ -120,7 +88,7 @@ TEST(ScanProperty, EverySpecialByteAtEveryOffset) {
     }
 }
 
-TEST(ScanProperty, UnalignedStartsAgree) {
+TEST_P(ScanProperty, UnalignedStartsAgree) {
     // memcpy loads must not care where the text starts inside its buffer.
     const std::string buffer = "xx@ab.cd\x01" "efghij@kl.mn\x7fopqrstu.vw@xyz0123456789.ab";
     for (std::size_t start = 0; start < 8; ++start) {
@@ -130,7 +98,7 @@ TEST(ScanProperty, UnalignedStartsAgree) {
     }
 }
 
-TEST(CountAtSigns, EveryByteMaskOfAWord) {
+TEST_P(CountAtSigns, EveryByteMaskOfAWord) {
     // All 256 ways a word can hold '@' bytes, in the first and in a later word: checks the
     // mask extraction and the bit count of each mask.
     for (unsigned mask = 0; mask < 256; ++mask) {
@@ -150,7 +118,7 @@ TEST(CountAtSigns, EveryByteMaskOfAWord) {
     }
 }
 
-TEST(CountAtSigns, BothSidesOfAWordBoundaryAndTheTail) {
+TEST_P(CountAtSigns, BothSidesOfAWordBoundaryAndTheTail) {
     std::string text(43, 'a');
     text[7] = '@';
     text[8] = '@';
@@ -159,7 +127,7 @@ TEST(CountAtSigns, BothSidesOfAWordBoundaryAndTheTail) {
     EXPECT_EQ(find_at_sign(text), 7U);
 }
 
-TEST(FindAtSign, NeighboursOfTheAtDoNotMislead) {
+TEST_P(FindAtSign, NeighboursOfTheAtDoNotMislead) {
     // Bytes next to 0x40 in value, and high bytes, around and without a real '@'.
     EXPECT_EQ(find_at_sign("\x3f\x41\xc0\xbf\x7f\x00\x01\x80"sv), std::nullopt);
     EXPECT_EQ(find_at_sign("\xc0\xc0\xc0\xc0\xc0\xc0\xc0\xc0@"sv), 8U);
@@ -183,7 +151,7 @@ std::string with_byte(std::string text, std::size_t offset, char byte) {
     return text;
 }
 
-TEST(AsciiPrescan, ControlBytesCountOnlyInTheTail) {
+TEST_P(AsciiPrescan, ControlBytesCountOnlyInTheTail) {
     const PrescanCase cases[] = {
         {printable(32), true, "printable, tail empty"},
         {with_byte(printable(32), 3, '\x01'), true, "0x01 inside a whole word is spared"},
@@ -229,7 +197,7 @@ std::string address32(std::size_t at, std::size_t dot) {
     return text;
 }
 
-TEST(LongAsciiCheck, Verdicts) {
+TEST_P(LongAsciiCheck, Verdicts) {
     std::string huge(5000, 'a');
     huge[2500] = '@';
     huge[4000] = '.';
@@ -251,7 +219,7 @@ TEST(LongAsciiCheck, Verdicts) {
     }
 }
 
-TEST(ScanGuardPage, NoReadPastTheEnd) {
+TEST_P(ScanGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     // Each fill repeated past 40 bytes; every suffix of length 0..40 ends at the guard.
@@ -275,5 +243,18 @@ TEST(ScanGuardPage, NoReadPastTheEnd) {
         expect_same_as_reference(guard.place(text));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ScanProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, CountAtSigns, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, FindAtSign, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, AsciiPrescan, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, LongAsciiCheck, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, ScanGuardPage, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "each_kernel.h"
 #include "guard_page.h"
 #include "reference_checks.h"
 
@@ -19,10 +20,10 @@ struct Case {
     const char* why;
 };
 
-class UltraCheckTable : public testing::TestWithParam<Case> {};
+class UltraCheckTable : public quillet::testing_support::EachKernelRow<Case> {};
 
 TEST_P(UltraCheckTable, Verdict) {
-    const Case& c = GetParam();
+    const Case& c = row();
     EXPECT_EQ(ultra_check(c.text), c.expected) << c.why << ": \"" << c.text << '"';
     EXPECT_EQ(quillet::reference::ultra_check(c.text), c.expected) << c.why;
 }
@@ -31,7 +32,7 @@ using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Transitions, UltraCheckTable,
-    testing::Values(
+    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
         Case{"user@example.com", true, "plain address"},
         Case{"a@b.c", true, "shortest labels"},
         Case{"first.last+tag@sub.example.org", true, "local dots and symbols"},
@@ -76,15 +77,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"user@ex\xc3\xa9mple.com", false, "non-ASCII inside a label"},
         // Embedded NUL bytes are ordinary bytes.
         Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
-        Case{"a\0@a.b"sv, false, "NUL inside the local part"}));
+        Case{"a\0@a.b"sv, false, "NUL inside the local part"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
 
-TEST(UltraCheckLength, ShortTextsAreRefused) {
+class UltraCheckLength : public quillet::testing_support::EachKernel {};
+class UltraCheckProperty : public quillet::testing_support::EachKernel {};
+class UltraCheckGuardPage : public quillet::testing_support::EachKernel {};
+
+TEST_P(UltraCheckLength, ShortTextsAreRefused) {
     EXPECT_FALSE(ultra_check(""));
     EXPECT_FALSE(ultra_check("a"));
     EXPECT_FALSE(ultra_check("a@"));
 }
 
-TEST(UltraCheckLength, LimitsAreThreeAndTwoHundredFiftyFour) {
+TEST_P(UltraCheckLength, LimitsAreThreeAndTwoHundredFiftyFour) {
     // "a@b" has no domain dot, so the three-byte limit shows with a text that would be valid
     // but for its length: the state machine needs at least "a@b.c".
     EXPECT_FALSE(ultra_check("a@b"));
@@ -96,14 +102,14 @@ TEST(UltraCheckLength, LimitsAreThreeAndTwoHundredFiftyFour) {
     EXPECT_FALSE(ultra_check(address_of_length(255)));
 }
 
-TEST(UltraCheckLength, ReadsNoByteBeyondTheText) {
+TEST_P(UltraCheckLength, ReadsNoByteBeyondTheText) {
     // The view ends before the trailing ".com": only "user@example" is the text.
     const std::string buffer = "user@example.com";
     EXPECT_FALSE(ultra_check(std::string_view(buffer).substr(0, 12)));
     EXPECT_TRUE(ultra_check(std::string_view(buffer)));
 }
 
-TEST(UltraCheckProperty, AgreesWithTheStateMachine) {
+TEST_P(UltraCheckProperty, AgreesWithTheStateMachine) {
     // Short alphabets of the bytes that steer the machine, so that valid texts are common.
     const std::string_view alphabets[] = {"a.@-"sv, "ab.@- \x01\x7f\xc3\xa9\"_"sv, "a.@"sv};
     std::mt19937 random(11);
@@ -115,7 +121,7 @@ TEST(UltraCheckProperty, AgreesWithTheStateMachine) {
     }
 }
 
-TEST(UltraCheckProperty, EveryByteInEveryStateAgrees) {
+TEST_P(UltraCheckProperty, EveryByteInEveryStateAgrees) {
     // Each byte value placed in each kind of position of a valid address.
     const std::string base = "ab.cd@ef.gh-i.jk";
     for (std::size_t position = 0; position < base.size(); ++position) {
@@ -131,7 +137,30 @@ TEST(UltraCheckProperty, EveryByteInEveryStateAgrees) {
     }
 }
 
-TEST(UltraCheckGuardPage, NoReadPastTheEnd) {
+TEST_P(UltraCheckProperty, PairsAcrossEveryChunkBoundaryAgree) {
+    // A '.' followed by a byte the states after it treat specially, at every offset of long
+    // addresses: each chunk boundary of each kernel falls between the two bytes somewhere, so
+    // the state carried from one chunk to the next is tested in the local part and the domain.
+    const std::string base = std::string(60, 'a') + "@" + std::string(80, 'b') + ".cd";
+    for (std::size_t offset = 0; offset + 1 < base.size(); ++offset) {
+        for (const char next : {'.', '@', '-', ' ', 'x'}) {
+            std::string text = base;
+            text[offset] = '.';
+            text[offset + 1] = next;
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "'." << next << "' at " << offset;
+            // The same with the '@' right before the boundary pair.
+            text = base;
+            text[60] = 'a';
+            text[offset] = '@';
+            text[offset + 1] = next;
+            ASSERT_EQ(ultra_check(text), quillet::reference::ultra_check(text))
+                << "'@" << next << "' at " << offset;
+        }
+    }
+}
+
+TEST_P(UltraCheckGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     const std::string fill = std::string(200, 'a') + "@" + std::string(60, 'b') + ".cd";
@@ -140,5 +169,12 @@ TEST(UltraCheckGuardPage, NoReadPastTheEnd) {
         EXPECT_EQ(ultra_check(text), quillet::reference::ultra_check(text)) << length;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, UltraCheckLength, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, UltraCheckProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+INSTANTIATE_TEST_SUITE_P(Kernels, UltraCheckGuardPage, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 
 }  // namespace

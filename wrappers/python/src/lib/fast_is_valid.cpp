@@ -16,8 +16,6 @@
 namespace quillet {
 namespace {
 
-constexpr std::size_t kSinglePassLength = 64;
-
 bool local_part_passes(std::string_view local, bool allow_smtputf8) {
     if (local.empty() || local.size() > kMaxLocalPartSize) return false;
     if (local.front() == '.' || local.back() == '.') return false;
@@ -41,13 +39,9 @@ bool local_part_passes(std::string_view local, bool allow_smtputf8) {
 
 }  // namespace
 
-// Up to 254 bytes the long plain-ASCII verdict is the one fast_check would give: a text
-// that passes ascii_prescan is all ASCII, and fast_check judges an all-ASCII text by the very
-// rule of long_ascii_check. Up to 64 bytes its single pass over the whole text is the
-// cheaper of the two, so the word-at-a-time tier starts above that.
+// Tiers 1 and 2 are one call into the active kernel.
 bool fast_is_valid(std::string_view text, bool allow_smtputf8) {
-    if (text.size() > kSinglePassLength && ascii_prescan(text)) return long_ascii_check(text);
-    if (const std::optional<bool> verdict = fast_check(text)) return *verdict;
+    if (const std::optional<bool> verdict = fast_tiers(text)) return *verdict;
     return unicode_check(text, allow_smtputf8);
 }
 

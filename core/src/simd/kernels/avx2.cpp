@@ -1,0 +1,190 @@
+// The AVX2 kernel, 32 bytes at a time, with the character sets looked up by nibble tables.
+// It runs only where the processor reports AVX2 (simd/kernel.cpp).
+//
+// The target is set for this region of code only, not by a flag for the whole file: inline
+// functions of the headers above it (the standard library's among them) stay compiled for
+// the baseline, so the linker can never keep an AVX2 copy of one where another kernel
+// calls it.
+#include <immintrin.h>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "rules/character_sets.h"
+#include "rules/limits.h"
+#include "simd/byte_classes.h"
+#include "simd/kernel.h"
+#include "simd/scan.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,bmi")
+#endif
+
+namespace quillet::kernels::avx2 {
+namespace {
+
+// Two 16-entry tables, indexed by the low and by the high nibble of a byte; the AND of the
+// two entries has a bit set exactly when the byte is in one of the sets. Each set takes one
+// bit per group of rows (high nibbles) that hold the same low nibbles of it. Letters and
+// digits take the low bits, the local symbols the others: a non-zero entry is a local byte
+// ('-' included), a non-zero entry in the alnum bits a letter or a digit. Bytes of 0x80 and
+// above find zero in both tables.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> low{};
+    std::array<std::uint8_t, 16> high{};
+    std::uint8_t alnum_bits = 0;
+};
+
+constexpr bool is_alnum(unsigned b) { return in_class(b, kLetterByte | kDigitByte); }
+constexpr bool is_local_symbol(unsigned b) { return is_local_byte(b) && !is_alnum(b); }
+
+constexpr NibbleTables make_nibble_tables() {
+    NibbleTables tables;
+    unsigned next_bit = 1;
+    auto add_set = [&](auto in_set) {
+        std::array<std::uint16_t, 8> lows_of_row{};
+        std::array<std::uint8_t, 8> bit_of_row{};
+        for (unsigned row = 0; row < 8; ++row) {
+            for (unsigned low = 0; low < 16; ++low) {
+                if (in_set(row * 16 + low)) lows_of_row[row] |= 1U << low;
+            }
+            if (lows_of_row[row] == 0) continue;
+            for (unsigned earlier = 0; earlier < row; ++earlier) {
+                if (lows_of_row[earlier] == lows_of_row[row]) bit_of_row[row] = bit_of_row[earlier];
+            }
+            if (bit_of_row[row] == 0) {
+                // A ninth bit would not fit the byte: the static_assert below fails.
+                bit_of_row[row] = static_cast<std::uint8_t>(next_bit);
+                next_bit <<= 1;
+            }
+            tables.high[row] |= bit_of_row[row];
+            for (unsigned low = 0; low < 16; ++low) {
+                if (lows_of_row[row] & (1U << low)) tables.low[low] |= bit_of_row[row];
+            }
+        }
+    };
+    add_set(is_alnum);
+    tables.alnum_bits = static_cast<std::uint8_t>(next_bit - 1);
+    add_set(is_local_symbol);
+    return next_bit <= 0x100 ? tables : NibbleTables{};
+}
+
+constexpr NibbleTables kNibbles = make_nibble_tables();
+
+constexpr bool nibble_tables_match_the_sets() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const unsigned entry = b < 0x80 ? (kNibbles.low[b & 15] & kNibbles.high[b >> 4]) : 0;
+        if (((entry & kNibbles.alnum_bits) != 0) != is_alnum(b)) return false;
+        if ((entry != 0) != is_local_byte(b)) return false;
+    }
+    return true;
+}
+
+static_assert(nibble_tables_match_the_sets());
+
+inline __m256i table_of(const std::array<std::uint8_t, 16>& entries) noexcept {
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data()));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+inline std::uint64_t bits_of(__m256i v) noexcept {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+}
+
+inline std::uint64_t bits_equal(__m256i v, char c) noexcept {
+    return bits_of(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+}
+
+template <bool Sets>
+inline ChunkBits classify_vector(__m256i v) noexcept {
+    ChunkBits bits{};
+    bits.at = bits_equal(v, '@');
+    bits.dot = bits_equal(v, '.');
+    bits.high = bits_of(v);
+    if constexpr (!Sets) return bits;
+    bits.hyphen = bits_equal(v, '-');
+    // A byte of 0x80 or above has its top bit set, so the shuffle gives zero for it; the
+    // high nibble is masked to 0..15 and finds zero in entries 8..15.
+    const __m256i high_nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i entry = _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.low), v),
+                                           _mm256_shuffle_epi8(table_of(kNibbles.high), high_nibbles));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alnum_bits = _mm256_set1_epi8(static_cast<char>(kNibbles.alnum_bits));
+    const std::uint64_t all = 0xFFFFFFFFULL;
+    const std::uint64_t alnum = ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, alnum_bits), zero)) & all;
+    const std::uint64_t local = ~bits_of(_mm256_cmpeq_epi8(entry, zero)) & all;
+    bits.label = alnum | bits.dot | bits.hyphen;
+    bits.local = local | bits.dot;
+    return bits;
+}
+
+}  // namespace
+
+// A chunk is two registers, 64 bytes: the checks then spend their mask work on twice the
+// bytes per step.
+struct Target {
+    static constexpr std::string_view kName = "avx2";
+    static constexpr std::size_t kWidth = 64;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
+        return join_chunks(classify_vector<Sets>(load(bytes)), classify_vector<Sets>(load(bytes + 32)),
+                           32);
+    }
+
+    // 32 to 63 bytes: the first and the last 32, overlapping. Fewer: zero-padded (a NUL byte
+    // belongs to no class).
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
+                                                           std::size_t n) noexcept {
+        if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
+        return join_chunks(classify_vector<Sets>(load(bytes)),
+                           classify_vector<Sets>(load(bytes + n - 32)), n - 32);
+    }
+
+private:
+    static __m256i load(const unsigned char* bytes) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    }
+
+    // The first n < 32 bytes, zero above them, without reading past them. From 16 bytes on,
+    // the rest is the last 16 bytes moved down by a shuffle that drops what the first 16
+    // already hold.
+    static __m256i load_padded32(const unsigned char* bytes, std::size_t n) noexcept {
+        if (n < 16) return _mm256_zextsi128_si256(padded16(bytes, n));
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16));
+        const __m128i down = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(kShiftDown.data() + (32 - n)));
+        return _mm256_set_m128i(_mm_shuffle_epi8(last, down), first);
+    }
+
+    // Loaded from offset s, a shuffle that moves bytes down by s and zeroes the rest (an
+    // index with the top bit set gives zero).
+    static constexpr std::array<std::uint8_t, 32> kShiftDown = {
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+    static __m128i padded16(const unsigned char* bytes, std::size_t n) noexcept {
+        const Padded16 padded = load_padded16(bytes, n);
+        return _mm_set_epi64x(static_cast<long long>(padded.high),
+                              static_cast<long long>(padded.low));
+    }
+};
+
+#include "simd/kernels/generic.h"
+
+}  // namespace quillet::kernels::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,66 @@
+// Every byte-scanning kernel against the byte-at-a-time reference forms of its operations
+// (tests/core/reference_checks.h), on arbitrary bytes: the kernels must give the same answer
+// for every input, whatever instructions they use. Each input is also checked from every
+// offset 1 to 7 and cut at every length down by 7, so that chunks and words start at every
+// alignment and end against the end of libFuzzer's buffer.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "reference_checks.h"
+#include "rules/character_sets.h"
+#include "simd/kernel.h"
+
+namespace {
+
+namespace reference = quillet::reference;
+
+// The classes each byte must have, one byte at a time.
+void check_classes(const quillet::Kernel& kernel, std::string_view text) {
+    using quillet::TextClasses;
+    const TextClasses classes = kernel.classify_text(text);
+    // Up to a chunk past the end: no bit may be set for a byte the text does not have.
+    const std::size_t end = std::min(TextClasses::kMaxSize, text.size() + 64);
+    for (std::size_t i = 0; i < end; ++i) {
+        const bool inside = i < text.size();
+        const auto b = inside ? static_cast<unsigned char>(text[i]) : 0;
+        FUZZ_CHECK(TextClasses::is_set(classes.at, i) == (inside && b == '@'));
+        FUZZ_CHECK(TextClasses::is_set(classes.dot, i) == (inside && b == '.'));
+        FUZZ_CHECK(TextClasses::is_set(classes.hyphen, i) == (inside && b == '-'));
+        FUZZ_CHECK(TextClasses::is_set(classes.high, i) == (inside && b >= 0x80));
+        FUZZ_CHECK(TextClasses::is_set(classes.local, i) ==
+                   (inside && (quillet::is_local_byte(b) || b == '.')));
+        FUZZ_CHECK(TextClasses::is_set(classes.label, i) ==
+                   (inside && (quillet::is_label_byte(b) || b == '.')));
+    }
+}
+
+void check_kernel(const quillet::Kernel& kernel, std::string_view text) {
+    FUZZ_CHECK(kernel.ascii_prescan(text) == reference::ascii_prescan(text));
+    FUZZ_CHECK(kernel.count_at_signs(text) == reference::count_at_signs(text));
+    FUZZ_CHECK(kernel.find_at_sign(text) == reference::find_at_sign(text));
+    // Defined for texts that pass the prescan; on others it still must not read outside.
+    const bool long_verdict = kernel.long_ascii_check(text);
+    if (reference::ascii_prescan(text)) {
+        FUZZ_CHECK(long_verdict == reference::long_ascii_check(text));
+    }
+    FUZZ_CHECK(kernel.fast_check(text) == reference::fast_check(text));
+    FUZZ_CHECK(kernel.fast_tiers(text) == reference::fast_tiers(text));
+    FUZZ_CHECK(kernel.ultra_check(text) == reference::ultra_check(text));
+    check_classes(kernel, text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const quillet::Kernel* kernel : quillet::supported_kernels()) {
+        for (std::size_t offset = 0; offset < 8 && offset <= size; ++offset) {
+            check_kernel(*kernel, text.substr(offset));
+            check_kernel(*kernel, text.substr(0, size - offset));
+        }
+    }
+    return 0;
+}
