@@ -16,7 +16,7 @@ GTEST_PREFIX="$BUILD/googletest-install"
 log "GoogleTest for aarch64"
 cmake -S /usr/src/googletest -B "$BUILD/googletest" -G Ninja --toolchain "$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
-    -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -Wno-dev -Wno-deprecated >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" -Wno-deprecated >/dev/null
 cmake --build "$BUILD/googletest" --target install -j2 >/dev/null
 
 log "the core and its tests for aarch64"
