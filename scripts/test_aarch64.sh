@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-compiles the core and its GoogleTest suite for 64-bit Arm Linux (release build, the
-# portable scalar kernels, no ICU oracle) and runs the suite under qemu-user through CTest.
+# portable scalar kernels, no ICU oracle) and runs the suite under qemu-user.
 # GoogleTest itself is built for the target from Debian's source package.
 #
 #   bash scripts/test_aarch64.sh
@@ -27,5 +27,8 @@ cmake -S "$ROOT" -B "$BUILD/quillet" -G Ninja --toolchain "$TOOLCHAIN" \
 cmake --build "$BUILD/quillet" -j2
 
 log "core tests under qemu-aarch64"
-ctest --test-dir "$BUILD/quillet" --output-on-failure --no-tests=error -j2
+# One run of the whole suite: CTest would start qemu once per test case, hundreds of times,
+# and take half a minute for every second this takes. The emulator is the toolchain's.
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$BUILD/quillet/tests/core/quillet_core_tests" \
+    --gtest_brief=1
 log "aarch64 passed"
