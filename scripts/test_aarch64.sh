@@ -27,8 +27,8 @@ cmake -S "$ROOT" -B "$BUILD/quillet" -G Ninja --toolchain "$TOOLCHAIN" \
 cmake --build "$BUILD/quillet" -j2
 
 log "core tests under qemu-aarch64"
-# One run of the whole suite: CTest would start qemu once per test case, hundreds of times,
-# and take half a minute for every second this takes. The emulator is the toolchain's.
+# One run of the whole suite: CTest would start qemu once per test case, hundreds of times
+# (five minutes against ten seconds here). The emulator is the toolchain's.
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$BUILD/quillet/tests/core/quillet_core_tests" \
     --gtest_brief=1
 log "aarch64 passed"
