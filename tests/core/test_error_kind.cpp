@@ -1,4 +1,4 @@
-#include "validator/error_kind.h"
+#include "error_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "internal_fault.h"
+#include "outcome.h"
 
 namespace {
 

@@ -180,6 +180,29 @@ const std::vector<RecordCase> kRecordRows = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressRecord, testing::ValuesIn(kRecordRows));
 
+// The record is written in place, into its inline buffer or into one allocation: texts
+// ending just inside, exactly at and just beyond the inline buffer must all come back whole.
+TEST(ValidateAddressRecordStorage, TextsAroundTheInlineBuffer) {
+    for (const int excess : {-1, 0, 1}) {
+        const std::size_t total = ValidatedAddress::kInlineCapacity + excess;
+        // The texts of local "@" domain take 2 * (local + 1 + domain) + domain bytes: pick the
+        // domain by parity, then the local part fills the rest.
+        const std::string domain = (total - 2) % 2 == 1 ? "Example.com" : "Example.co";
+        const std::string local = repeat("u", static_cast<int>(total - 2 - 3 * domain.size()) / 2);
+        const std::string address = local + "@" + domain;
+        const auto got = validate_address(address, true);
+        ASSERT_TRUE(std::holds_alternative<ValidatedAddress>(got)) << address;
+        const ValidatedAddress& record = std::get<ValidatedAddress>(got);
+        ASSERT_EQ(record.total_size(), total) << address;
+        const std::string ascii = domain == "Example.com" ? "example.com" : "example.co";
+        EXPECT_EQ(record.original(), address);
+        EXPECT_EQ(record.local_part(), local);
+        EXPECT_EQ(record.domain(), domain);
+        EXPECT_EQ(record.normalized(), local + "@" + ascii);
+        EXPECT_EQ(record.ascii_domain(), ascii);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // A normalized address is itself an address this function accepts.
 

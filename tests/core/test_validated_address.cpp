@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,18 +113,6 @@ TEST_P(ValidatedAddressStorage, CopiesMovesAndAssignmentsKeepTheTexts) {
     ValidatedAddress shrunk = move_assigned;
     shrunk = ValidatedAddress("x", "y.z", "x@y.z", "y.z", false);
     EXPECT_EQ(shrunk.normalized(), "x@y.z");
-}
-
-TEST_P(ValidatedAddressStorage, TextsWrittenInPlace) {
-    const Parts parts = parts_totalling(GetParam());
-    ValidatedAddress record(ValidatedAddress::Sizes{parts.local.size(), parts.domain.size(),
-                                                    parts.normalized.size(), parts.ascii.size()},
-                            true);
-    const std::string text =
-        parts.local + "@" + parts.domain + parts.normalized + parts.ascii;
-    ASSERT_EQ(record.total_size(), text.size());
-    std::memcpy(record.text(), text.data(), text.size());
-    expect_parts(record, parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheInlineBuffer, ValidatedAddressStorage,

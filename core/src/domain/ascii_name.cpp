@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "bytes.h"
 #include "domain/idna.h"
+#include "rules/character_sets.h"
+#include "rules/limits.h"
 
 namespace quillet {
 
 namespace {
-
-constexpr std::size_t kMaxLabelSize = 63;
 
 // Per-byte facts the label rules need, gathered by OR-ing a byte's flags into its label's
 // and into the whole name's.
@@ -24,14 +25,16 @@ enum NameByte : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> make_name_table() {
     std::array<std::uint8_t, 256> table{};
     for (unsigned b = 0; b < 256; ++b) {
-        std::uint8_t flags = kNotDigit;
-        if (b >= '0' && b <= '9') flags = 0;
-        else if (b >= 'a' && b <= 'z') flags = kNotDigit;
-        else if (b >= 'A' && b <= 'Z') flags = kNotDigit | kUpper;
-        else if (b == '-') flags = kNotDigit;
-        else if (b == '.') flags = kDot;
-        else if (b >= 0x80) flags = kNotDigit | kNotLdh | kNonAscii;
-        else flags = kNotDigit | kNotLdh;
+        const std::uint8_t classes = kByteClass[b];
+        std::uint8_t flags = 0;
+        if ((classes & kDotByte) != 0) {
+            flags = kDot;
+        } else {
+            if ((classes & kDigitByte) == 0) flags |= kNotDigit;
+            if ((classes & kUpperByte) != 0) flags |= kUpper;
+            if ((classes & kLabelByte) == 0) flags |= kNotLdh;
+            if ((classes & kHighByte) != 0) flags |= kNonAscii;
+        }
         table[b] = flags;
     }
     return table;
@@ -45,16 +48,12 @@ static_assert(kNameTable['-'] == kNotDigit && kNameTable['_'] == (kNotDigit | kN
 constexpr std::array<char, 256> make_lower_table() {
     std::array<char, 256> table{};
     for (unsigned b = 0; b < 256; ++b) {
-        table[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+        table[b] = static_cast<char>((kByteClass[b] & kUpperByte) != 0 ? b + ('a' - 'A') : b);
     }
     return table;
 }
 
 constexpr std::array<char, 256> kLowerTable = make_lower_table();
-
-unsigned byte_at(std::string_view text, std::size_t i) noexcept {
-    return static_cast<unsigned char>(text[i]);
-}
 
 // The first label rule that the label [start, end) breaks, if any, in the rules' order.
 bool first_label_fault(std::string_view name, std::size_t start, std::size_t end,
@@ -109,6 +108,28 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
     if (faulted) return refused(fault);
     return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
                           (name_flags & kUpper) != 0};
+}
+
+std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
+    while (true) {
+        const std::size_t dot = ascii.find('.');
+        const std::string_view label = ascii.substr(0, dot);
+        if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
+        if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
+        if (label.front() == '-' || label.back() == '-') return ValidationErrorKind::InvalidDomain;
+        for (char c : label) {
+            if (!is_label_byte(c)) return ValidationErrorKind::InvalidCharacter;
+        }
+        if (dot == std::string_view::npos) return std::nullopt;
+        ascii.remove_prefix(dot + 1);
+    }
+}
+
+bool is_dotted_number(std::string_view name) noexcept {
+    for (const char c : name) {
+        if (c != '.' && !is_digit(c)) return false;
+    }
+    return true;
 }
 
 void copy_ascii_lower(char* out, std::string_view text) noexcept {

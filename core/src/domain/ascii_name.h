@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
-#include "validator/error_kind.h"
+#include "error_kind.h"
 
 namespace quillet {
 
@@ -28,6 +29,16 @@ struct PlainNameCheck {
 // with a hyphen or holding a byte other than a letter, digit or hyphen), for a name
 // already within the 253-byte limit.
 PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept;
+
+// The label rules on the labels of an ASCII name, in order; the first label that breaks one
+// decides: empty (ConsecutiveDots), longer than 63 bytes or edged with a hyphen
+// (InvalidDomain), holding a byte other than a letter, digit or hyphen (InvalidCharacter).
+std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept;
+
+// Whether `name` holds nothing but digits and dots: an unbracketed IPv4 address, never a
+// name. Empty labels count as numeric, so a name of dots alone is refused before the
+// empty-label rule.
+bool is_dotted_number(std::string_view name) noexcept;
 
 // Writes `text` with A to Z turned into a to z, every other byte unchanged, to `out`,
 // which has room for text.size() bytes and does not overlap `text`.

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
+#include "rules/character_sets.h"
+
 namespace quillet {
 
 namespace {
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 bool is_hex_digit(char c) noexcept {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -8,20 +8,13 @@
 #include "domain/domain_form.h"
 #include "domain/idna.h"
 #include "domain/ip_literal.h"
+#include "rules/limits.h"
 
 namespace quillet {
 
 namespace {
 
-constexpr std::size_t kMaxNameSize = 253;
-constexpr std::size_t kMaxLabelSize = 63;
 constexpr std::string_view kIpv6Tag = "IPv6:";
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-bool is_letter_digit_hyphen(char c) noexcept {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
 
 bool is_literal(std::string_view domain) noexcept {
     return domain.size() >= 2 && domain.front() == '[' && domain.back() == ']';
@@ -34,46 +27,20 @@ bool is_valid_literal(std::string_view domain) noexcept {
                                          : is_ipv4_address(content);
 }
 
-// The label rules, applied to the labels of the ASCII form in order; the first label that
-// breaks any rule decides.
-std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
-    while (true) {
-        const std::size_t dot = ascii.find('.');
-        const std::string_view label = ascii.substr(0, dot);
-        if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
-        if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
-        if (label.front() == '-' || label.back() == '-') return ValidationErrorKind::InvalidDomain;
-        for (char c : label) {
-            if (!is_letter_digit_hyphen(c)) return ValidationErrorKind::InvalidCharacter;
-        }
-        if (dot == std::string_view::npos) return std::nullopt;
-        ascii.remove_prefix(dot + 1);
-    }
-}
-
-// A dotted run of numbers is an unbracketed IPv4 address, not a name; empty labels count
-// as numeric here so that a name of dots alone is refused before the empty-label rule.
-bool every_label_numeric(std::string_view ascii) noexcept {
-    for (char c : ascii) {
-        if (c != '.' && !is_digit(c)) return false;
-    }
-    return true;
-}
-
 // The rules after the conversion, on its ASCII output.
 std::optional<ValidationErrorKind> check_converted_name(std::string_view ascii) noexcept {
     // A short Unicode name can still encode to more than DNS allows; its own ASCII form
     // would then be refused, so the encoded length is held to the same limit.
-    if (ascii.size() > kMaxNameSize) return ValidationErrorKind::DomainTooLong;
+    if (ascii.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
     if (ascii.find('.') == std::string_view::npos) return ValidationErrorKind::InvalidDomain;
-    if (every_label_numeric(ascii)) return ValidationErrorKind::InvalidDomain;
+    if (is_dotted_number(ascii)) return ValidationErrorKind::InvalidDomain;
     return check_labels(ascii);
 }
 
 }  // namespace
 
 Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
-    if (name.size() > kMaxNameSize) return ValidationErrorKind::DomainTooLong;
+    if (name.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
     std::optional<std::string> ascii = idna_to_ascii(name);
     if (!ascii) return ValidationErrorKind::InvalidDomain;
     if (const std::optional<ValidationErrorKind> kind = check_converted_name(*ascii)) return *kind;
@@ -87,7 +54,7 @@ Outcome<DomainForm> resolve_domain(std::string_view domain) {
         if (!is_valid_literal(domain)) return ValidationErrorKind::InvalidDomain;
         return DomainForm{Source::Literal, {}};
     }
-    if (domain.size() > kMaxNameSize) return ValidationErrorKind::DomainTooLong;
+    if (domain.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
 
     const PlainNameCheck plain = check_plain_ascii_name(domain);
     switch (plain.verdict) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "validator/error_kind.h"
+#include "outcome.h"
 
 namespace quillet {
 

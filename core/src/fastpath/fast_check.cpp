@@ -3,17 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rules/limits.h"
 #include "simd/byte_classes.h"
 #include "simd/scan.h"
 
 namespace quillet {
 namespace {
-
-constexpr std::size_t kMinLength = 3;
-constexpr std::size_t kMaxLength = 254;
-constexpr std::size_t kMaxLocal = 64;
-constexpr std::size_t kMinDomain = 3;
-constexpr std::size_t kMaxDomain = 253;
 
 // The pre-checks for a text with a non-ASCII byte. They use the untrimmed text on purpose:
 // a text that fails them is refused before the Unicode tier spends any work on it.
@@ -23,8 +18,8 @@ std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
     if (text.find('@', at + 1) != std::string_view::npos) return false;
     const std::size_t local_size = at;
     const std::string_view domain = text.substr(at + 1);
-    if (local_size < 1 || local_size > kMaxLocal) return false;
-    if (domain.size() < kMinDomain || domain.size() > kMaxDomain) return false;
+    if (local_size < 1 || local_size > kMaxLocalPartSize) return false;
+    if (domain.size() < kMinDomainSize || domain.size() > kMaxDomainSize) return false;
     if (!contains_dot(domain)) return false;
     return std::nullopt;
 }
@@ -51,7 +46,7 @@ std::optional<bool> fast_check_words(std::string_view text) noexcept {
 }  // namespace
 
 std::optional<bool> fast_check(std::string_view text) noexcept {
-    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+    if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
     return with_mask_words(text.size(), [&]<std::size_t Words>() {
         return fast_check_words<Words>(text);
     });

@@ -3,13 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rules/limits.h"
 #include "simd/byte_classes.h"
 
 namespace quillet {
 namespace {
-
-constexpr std::size_t kMinLength = 3;
-constexpr std::size_t kMaxLength = 254;
 
 // The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated for all
 // bytes at once. The state before a byte follows from the byte before it: once the first '@'
@@ -46,7 +44,7 @@ bool ultra_check_words(std::string_view text) noexcept {
 }  // namespace
 
 bool ultra_check(std::string_view text) noexcept {
-    if (text.size() < kMinLength || text.size() > kMaxLength) return false;
+    if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
     return with_mask_words(text.size(), [&]<std::size_t Words>() {
         return ultra_check_words<Words>(text);
     });

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "rules/character_sets.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -28,13 +30,38 @@ struct ByteClasses {
     Mask dot{};      // '.'
     Mask hyphen{};   // '-'
     Mask high{};     // 0x80 and above
-    Mask local{};    // letters, digits, '.' and ! # $ % & ' * + - / = ? ^ _ ` { | } ~
-    Mask label{};    // letters, digits, '-' and '.'
+    Mask local{};    // is_local_byte, and '.'
+    Mask label{};    // is_label_byte, and '.'
 };
 
 namespace byte_classes_detail {
 
 constexpr std::size_t kChunk = 16;
+
+constexpr std::uint8_t kLocalOrDot = kLocalByte | kDotByte;
+constexpr std::uint8_t kLabelOrDot = kLabelByte | kDotByte;
+
+// The vector code below tests the sets with a few compares instead of a table lookup; these
+// are its formulas one byte at a time, held against the sets for every byte value.
+constexpr bool folds_to_letter(unsigned b) { return (b | 0x20) >= 'a' && (b | 0x20) <= 'z'; }
+
+constexpr bool printable_not_special(unsigned b) {
+    const unsigned pair = b & 0xFE;
+    const bool special = b == '"' || pair == '(' || b == ',' || pair == ':' || b == '<' ||
+                         b == '>' || b == '@' || b == '[' || pair == '\\';
+    return b >= 0x21 && b <= 0x7E && !special;
+}
+
+constexpr bool formulas_match_the_sets() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::uint8_t classes = kByteClass[b];
+        if (folds_to_letter(b) != ((classes & kLetterByte) != 0)) return false;
+        if (printable_not_special(b) != ((classes & kLocalOrDot) != 0)) return false;
+    }
+    return true;
+}
+
+static_assert(formulas_match_the_sets());
 
 // The six class masks of one 16-byte chunk, bit k for byte k.
 struct ChunkBits {
@@ -56,7 +83,8 @@ inline std::uint64_t bits_of(__m128i v) noexcept {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v)));
 }
 
-// The exact local set: printable ASCII without the twelve specials " ( ) , : ; < > @ [ \ ].
+// The local set and '.': printable ASCII without the twelve specials " ( ) , : ; < > @ [ \ ]
+// (printable_not_special).
 inline std::uint64_t local_bits(__m128i v) noexcept {
     const __m128i pairs = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE)));
     const __m128i specials = _mm_or_si128(
@@ -76,7 +104,8 @@ inline ChunkBits classify_chunk(__m128i v) noexcept {
     bits.high = bits_of(v);
     if constexpr (!CharacterSets) return bits;
     bits.hyphen = bits_of(equal(v, '-'));
-    // Letters of either case fold onto a..z with the 0x20 bit; no other byte lands there.
+    // Letters of either case fold onto a..z with the 0x20 bit; no other byte lands there
+    // (folds_to_letter).
     const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
     const __m128i alnum = _mm_or_si128(letter, in_range(v, '0', '9'));
     bits.label = bits_of(alnum) | bits.dot | bits.hyphen;
@@ -98,16 +127,15 @@ inline ChunkBits classify_chunk(const unsigned char* bytes) noexcept {
     ChunkBits bits{};
     for (std::size_t k = 0; k < kChunk; ++k) {
         const unsigned char b = bytes[k];
-        const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-        const bool special = b != 0 && std::memchr("\"(),:;<>@[\\]", b, 12) != nullptr;
+        const std::uint8_t classes = kByteClass[b];
         const std::uint64_t bit = std::uint64_t{1} << k;
         bits.at |= b == '@' ? bit : 0;
-        bits.dot |= b == '.' ? bit : 0;
-        bits.high |= b >= 0x80 ? bit : 0;
+        bits.dot |= (classes & kDotByte) != 0 ? bit : 0;
+        bits.high |= (classes & kHighByte) != 0 ? bit : 0;
         if constexpr (CharacterSets) {
             bits.hyphen |= b == '-' ? bit : 0;
-            bits.local |= b >= 0x21 && b <= 0x7E && !special ? bit : 0;
-            bits.label |= alnum || b == '-' || b == '.' ? bit : 0;
+            bits.local |= (classes & kLocalOrDot) != 0 ? bit : 0;
+            bits.label |= (classes & kLabelOrDot) != 0 ? bit : 0;
         }
     }
     return bits;

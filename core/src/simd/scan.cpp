@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "bytes.h"
+
 namespace quillet {
 namespace {
 
@@ -27,10 +29,6 @@ inline std::uint64_t load_word(const char* data, std::size_t offset) noexcept {
     std::memcpy(&word, data + offset, kWord);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     return word;
-}
-
-inline unsigned char byte_at(std::string_view text, std::size_t offset) noexcept {
-    return static_cast<unsigned char>(text[offset]);
 }
 
 inline std::size_t whole_word_end(std::string_view text) noexcept {

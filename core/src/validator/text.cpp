@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bytes.h"
+
 namespace quillet {
 
 namespace {
@@ -16,10 +18,6 @@ struct Decoded {
 };
 
 constexpr Decoded kNotDecoded{0xFFFD, 0};
-
-unsigned byte_at(std::string_view text, std::size_t i) noexcept {
-    return static_cast<unsigned char>(text[i]);
-}
 
 bool is_continuation(unsigned byte) noexcept { return (byte & 0xC0) == 0x80; }
 

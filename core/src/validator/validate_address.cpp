@@ -8,8 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/domain_form.h"
+#include "rules/character_sets.h"
+#include "rules/limits.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -17,7 +20,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::size_t kMaxLocalSize = 64;
 constexpr std::string_view kIpv6LiteralStart = "[IPv6:";
 
 // How the character pass treats each byte of a local part.
@@ -31,11 +33,12 @@ enum LocalByte : std::uint8_t {
 constexpr std::array<std::uint8_t, 256> make_local_table() {
     std::array<std::uint8_t, 256> table{};
     for (unsigned b = 0; b < 256; ++b) {
-        const bool alnum = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
-        table[b] = alnum ? kAccepted : b >= 0x80 ? kNonAscii : kRefused;
+        const std::uint8_t classes = kByteClass[b];
+        table[b] = (classes & kLocalByte) != 0  ? kAccepted
+                   : (classes & kDotByte) != 0  ? kDot
+                   : (classes & kHighByte) != 0 ? kNonAscii
+                                                : kRefused;
     }
-    for (const unsigned char c : std::string_view("!#$%&'*+-/=?^_`{|}~")) table[c] = kAccepted;
-    table['.'] = kDot;
     return table;
 }
 
@@ -98,11 +101,6 @@ bool has_forbidden_code_point(std::string_view local) noexcept {
     return false;
 }
 
-char* put(char* out, std::string_view text) noexcept {
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 // The domain as it appears in `normalized`, written to `out`: ASCII letters lower-cased,
 // except the tag of an IPv6 literal, whose exact case is what makes it a literal at all.
 void put_normalized_domain(char* out, std::string_view ascii_domain) noexcept {
@@ -113,20 +111,14 @@ void put_normalized_domain(char* out, std::string_view ascii_domain) noexcept {
     copy_ascii_lower(out, ascii_domain);
 }
 
-// Writes the record's texts straight into its buffer: original, the normalized address,
-// then the ASCII domain. Kept apart from validate_address so the record is built in the
-// returned object itself and never moved.
-Outcome<ValidatedAddress> assemble(std::string_view trimmed, std::string_view local,
-                                   std::string_view normalized_local, std::string_view domain,
-                                   const DomainForm& form, bool smtputf8) {
+// Writes a record's texts to its buffer `out`: original, the normalized address, then the
+// ASCII domain.
+void write_record_texts(char* out, std::string_view trimmed, std::string_view local,
+                        std::string_view normalized_local, std::string_view domain,
+                        const DomainForm& form, bool smtputf8) noexcept {
     using Source = DomainForm::Source;
     const std::size_t ascii_size = form.size(domain);
-    Outcome<ValidatedAddress> result(
-        std::in_place_type<ValidatedAddress>,
-        ValidatedAddress::Sizes{local.size(), domain.size(),
-                                normalized_local.size() + 1 + ascii_size, ascii_size},
-        smtputf8);
-    char* out = put(std::get<ValidatedAddress>(result).text(), trimmed);
+    out = put(out, trimmed);
     if (!smtputf8) {  // an ASCII local part is its own normalized form
         out = put(out, trimmed.substr(0, local.size() + 1));  // the local part and its '@'
     } else {
@@ -152,7 +144,6 @@ Outcome<ValidatedAddress> assemble(std::string_view trimmed, std::string_view lo
             put(ascii_out, form.converted);
             break;
     }
-    return result;
 }
 
 }  // namespace
@@ -168,7 +159,7 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
     const std::string_view domain = trimmed.substr(at + 1);
 
     if (local.empty()) return ValidationErrorKind::Empty;
-    if (local.size() > kMaxLocalSize) return ValidationErrorKind::LocalTooLong;
+    if (local.size() > kMaxLocalPartSize) return ValidationErrorKind::LocalTooLong;
     if (local.front() == '.') return ValidationErrorKind::LeadingDot;
     if (local.back() == '.') return ValidationErrorKind::TrailingDot;
     const LocalScan scan = check_local_characters(local, allow_smtputf8);
@@ -186,10 +177,23 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
         normalized_local = nfc;
     }
 
-    const Outcome<DomainForm> form = resolve_domain(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&form)) return *kind;
-    return assemble(trimmed, local, normalized_local, domain, std::get<DomainForm>(form),
-                    scan.non_ascii);
+    const Outcome<DomainForm> resolved = resolve_domain(domain);
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
+    const DomainForm& form = std::get<DomainForm>(resolved);
+
+    // The record is built inside the returned object and written in place, never moved: the
+    // lambda's one return of its one named result is elided, where the early returns above
+    // would make the compiler move a named result out.
+    return [&] {
+        const std::size_t ascii_size = form.size(domain);
+        Outcome<ValidatedAddress> result(std::in_place_type<ValidatedAddress>);
+        char* const buffer = std::get<ValidatedAddress>(result).make_room(
+            {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
+            scan.non_ascii);
+        write_record_texts(buffer, trimmed, local, normalized_local, domain, form,
+                           scan.non_ascii);
+        return result;
+    }();
 }
 
 }  // namespace quillet

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "validator/error_kind.h"
+#include "outcome.h"
 #include "validator/validated_address.h"
 
 namespace quillet {

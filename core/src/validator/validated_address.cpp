@@ -1,39 +1,31 @@
 #include "validator/validated_address.h"
 
-#include <cstring>
 #include <utility>
+
+#include "bytes.h"
 
 namespace quillet {
 
-namespace {
-
-char* put(char* out, std::string_view text) noexcept {
-    // memcpy with a null source is undefined even for zero bytes; an empty view may be one.
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-}  // namespace
-
-ValidatedAddress::ValidatedAddress(const Sizes& sizes, bool smtputf8)
-    : layout_{sizes.local_part + 1 + sizes.domain + sizes.normalized + sizes.ascii_domain,
-              sizes.local_part + 1 + sizes.domain,
-              sizes.local_part,
-              sizes.domain,
-              sizes.normalized,
-              sizes.ascii_domain,
-              smtputf8} {
-    // Default-initialised: every byte is written by the builder before it is read.
-    if (layout_.total > kInlineCapacity) heap_.reset(new char[layout_.total]);
+char* ValidatedAddress::make_room(const Sizes& sizes, bool smtputf8) {
+    layout_ = Layout{sizes.local_part + 1 + sizes.domain + sizes.normalized + sizes.ascii_domain,
+                     sizes.local_part + 1 + sizes.domain,
+                     sizes.local_part,
+                     sizes.domain,
+                     sizes.normalized,
+                     sizes.ascii_domain,
+                     smtputf8};
+    // Default-initialised: every byte is written by the caller before it is read.
+    heap_.reset(layout_.total > kInlineCapacity ? new char[layout_.total] : nullptr);
+    return buffer();
 }
 
 ValidatedAddress::ValidatedAddress(std::string_view local_part, std::string_view domain,
                                    std::string_view normalized, std::string_view ascii_domain,
-                                   bool smtputf8)
-    : ValidatedAddress(Sizes{local_part.size(), domain.size(), normalized.size(),
-                             ascii_domain.size()},
-                       smtputf8) {
-    char* out = put(text(), local_part);
+                                   bool smtputf8) {
+    char* out = put(make_room(Sizes{local_part.size(), domain.size(), normalized.size(),
+                                    ascii_domain.size()},
+                              smtputf8),
+                    local_part);
     *out++ = '@';
     out = put(out, domain);
     out = put(out, normalized);
@@ -47,7 +39,7 @@ void ValidatedAddress::take_layout_and_allocate(const ValidatedAddress& other) {
 
 ValidatedAddress::ValidatedAddress(const ValidatedAddress& other) {
     take_layout_and_allocate(other);
-    put(text(), std::string_view(other.data(), other.layout_.total));
+    put(buffer(), std::string_view(other.data(), other.layout_.total));
 }
 
 ValidatedAddress::ValidatedAddress(ValidatedAddress&& other) noexcept { *this = std::move(other); }
@@ -55,7 +47,7 @@ ValidatedAddress::ValidatedAddress(ValidatedAddress&& other) noexcept { *this = 
 ValidatedAddress& ValidatedAddress::operator=(const ValidatedAddress& other) {
     if (this != &other) {
         take_layout_and_allocate(other);
-        put(text(), std::string_view(other.data(), other.layout_.total));
+        put(buffer(), std::string_view(other.data(), other.layout_.total));
     }
     return *this;
 }

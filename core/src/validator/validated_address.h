@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "outcome.h"
+
 namespace quillet {
 
 // Six fields: five texts and a flag. The texts share one buffer laid out as
@@ -15,28 +17,17 @@ namespace quillet {
 // lives and is not moved from or assigned to.
 class ValidatedAddress {
 public:
-    // The byte counts of the parts, for a record whose texts are written in place.
-    struct Sizes {
-        std::size_t local_part;
-        std::size_t domain;
-        std::size_t normalized;
-        std::size_t ascii_domain;
-    };
-
     // Texts of up to this many bytes in all are stored inline: room for an address of
     // about 60 bytes with its normalized form and ASCII domain.
     static constexpr std::size_t kInlineCapacity = 144;
 
-    ValidatedAddress() noexcept = default;
+    // An empty record. Not defaulted: value-initialisation (a record made in place in an
+    // Outcome) would then zero the whole inline buffer, which nothing reads before writing.
+    ValidatedAddress() noexcept {}  // NOLINT(modernize-use-equals-default)
 
     // Builds the record from its parts; `local_part` "@" `domain` is the trimmed address.
     ValidatedAddress(std::string_view local_part, std::string_view domain,
                      std::string_view normalized, std::string_view ascii_domain, bool smtputf8);
-
-    // A record with room for texts of these sizes, left unwritten: the caller fills all of
-    // text() (original, normalized, then ascii_domain; the '@' of the original included)
-    // before reading any field.
-    ValidatedAddress(const Sizes& sizes, bool smtputf8);
 
     ValidatedAddress(const ValidatedAddress& other);
     ValidatedAddress(ValidatedAddress&& other) noexcept;
@@ -57,11 +48,30 @@ public:
     }
     bool smtputf8() const noexcept { return layout_.smtputf8; }
 
-    // The whole buffer, writable: total_size() bytes.
-    char* text() noexcept { return heap_ ? heap_.get() : inline_; }
+    // Bytes the five texts take in all, the '@' of the original included.
     std::size_t total_size() const noexcept { return layout_.total; }
 
 private:
+    // Full validation writes its record's texts straight into the buffer, so that the
+    // record is built inside the returned object and never copied; nothing else can write
+    // into a record.
+    friend Outcome<ValidatedAddress> validate_address(std::string_view address,
+                                                      bool allow_smtputf8);
+
+    // The byte counts of the parts, for a record whose texts are written in place.
+    struct Sizes {
+        std::size_t local_part;
+        std::size_t domain;
+        std::size_t normalized;
+        std::size_t ascii_domain;
+    };
+
+    // Gives an empty record room for texts of these sizes, left unwritten, and returns the
+    // buffer. The caller fills all total_size() bytes (original with its '@', normalized,
+    // then ascii_domain) before any field is read.
+    char* make_room(const Sizes& sizes, bool smtputf8);
+
+    char* buffer() noexcept { return heap_ ? heap_.get() : inline_; }
     const char* data() const noexcept { return heap_ ? heap_.get() : inline_; }
     std::string_view view(std::size_t start, std::size_t size) const noexcept {
         return std::string_view(data() + start, size);

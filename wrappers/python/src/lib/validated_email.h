@@ -3,7 +3,7 @@
 
 #include <Python.h>
 
-#include "validator/error_kind.h"
+#include "outcome.h"
 #include "validator/validated_address.h"
 
 namespace quillet::python {

@@ -1,4 +1,4 @@
-#include "validator/error_kind.h"
+#include "error_kind.h"
 
 #include <ostream>
 

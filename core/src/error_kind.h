@@ -29,13 +29,3 @@ std::string_view message(ValidationErrorKind kind);
 std::ostream& operator<<(std::ostream& out, ValidationErrorKind kind);
 
 }  // namespace quillet
-
-#include <variant>
-
-namespace quillet {
-
-// What a check returns: its value on success, or the one kind of the first broken rule.
-template <class T>
-using Outcome = std::variant<T, ValidationErrorKind>;
-
-}  // namespace quillet

@@ -1,0 +1,24 @@
+// Reading and writing the bytes of address text. A text is a view with a length: never
+// NUL-terminated, and any byte value may occur in it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace quillet {
+
+// The byte at `i` of `text` as a value 0..255, whatever the signedness of char; usable as
+// an index into a 256-entry table.
+constexpr unsigned char byte_at(std::string_view text, std::size_t i) noexcept {
+    return static_cast<unsigned char>(text[i]);
+}
+
+// Copies `text` to `out` and returns the end of the copy.
+inline char* put(char* out, std::string_view text) noexcept {
+    // memcpy with a null source is undefined even for zero bytes; an empty view may be one.
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace quillet
