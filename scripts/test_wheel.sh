@@ -46,7 +46,9 @@ log "wheel: dist/$(basename "${wheel[0]}") ($(stat -c %s "${wheel[0]}") bytes)"
 # silently.
 run_without_system_icu() {
     local icu_files=() unshare_args=(--mount)
-    mapfile -t icu_files < <(ldconfig -p | awk '/libicu/ {print $NF}' | xargs -r readlink -f | sort -u)
+    # ldconfig lives in sbin, which an ordinary user's PATH may lack.
+    mapfile -t icu_files < <(PATH="$PATH:/usr/sbin:/sbin" ldconfig -p \
+        | awk '/libicu/ {print $NF}' | xargs -r readlink -f | sort -u)
     # Without root, a user namespace of its own lets the mounts be made.
     if [ "$(id -u)" -ne 0 ]; then unshare_args=(--user --map-root-user --mount); fi
     unshare "${unshare_args[@]}" -- bash -c '
