@@ -9,10 +9,13 @@ as ratios to the floor measured the same way:
 * one address per call: ``len(s)`` per address, driven through the same harness;
 * a whole list per call: ``list(map(len, L))`` per address.
 
-Harnesses. A contender that returns for every address of a workload is driven by
-``deque(map(f, L), maxlen=0)``, which adds almost nothing of its own; one that raises for
-some address is driven by a Python loop with ``try``/``except``, and its ratio is to
-``len(s)`` driven by that same loop (marked † in the table).
+Harnesses. A contender that returns for every address of a workload is driven twice: by
+``deque(map(f, L), maxlen=0)``, which adds almost nothing of its own, and by the plain loop
+a user writes, ``for s in L: f(s)``; each is reported in its own table, as a ratio to
+``len(s)`` driven the same way. One that raises for some address is driven by a Python loop
+with ``try``/``except``, and its ratio is to ``len(s)`` driven by that same loop (marked † in
+both tables). Calls with a keyword are written out in the plain loop, and wrapped in a
+lambda under ``map``.
 
 Outputs: a Markdown table on stdout and in OUT/latest.md, OUT/latest.json, and a chart
 OUT/latest.png (log scale).
@@ -41,6 +44,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import arrow_columns
 import quillet
 import workloads
 
@@ -62,6 +66,11 @@ class Contender:
     rejects: tuple[type[BaseException], ...] = ()
     # Too slow to be run many times over a million addresses.
     slow: bool = False
+    # Keyword arguments of every call (one address per call only).
+    kwargs: dict = field(default_factory=dict)
+
+    def call(self, s):
+        return self.fn(s, **self.kwargs)
 
 
 @dataclass
@@ -94,8 +103,27 @@ def single_contenders() -> list[Contender]:
     out = [
         Contender("floor: len(s)", len, "floor"),
         Contender("is_valid", quillet.is_valid, "quillet"),
+        Contender(
+            "is_valid(s, allow_smtputf8=True)",
+            quillet.is_valid,
+            "quillet",
+            kwargs={"allow_smtputf8": True},
+        ),
+        Contender(
+            "is_valid(s, allow_smtputf8=False)",
+            quillet.is_valid,
+            "quillet",
+            kwargs={"allow_smtputf8": False},
+        ),
         Contender("is_valid_ultra", quillet.is_valid_ultra, "quillet"),
         Contender("validate_email", quillet.validate_email, "quillet", (ValueError,)),
+        Contender(
+            "validate_email(s, allow_smtputf8=True)",
+            quillet.validate_email,
+            "quillet",
+            (ValueError,),
+            kwargs={"allow_smtputf8": True},
+        ),
         Contender(
             "EmailValidator().validate_email", validator.validate_email, "quillet", (ValueError,)
         ),
@@ -152,6 +180,11 @@ def list_contenders(singles: list[Contender]) -> list[Contender]:
         Contender("floor: list(map(len, L))", lambda L: list(map(len, L)), "floor"),
         Contender("batch_is_valid", quillet.batch_is_valid, "quillet"),
         Contender(
+            "batch_is_valid(L, allow_smtputf8=True)",
+            lambda L, f=quillet.batch_is_valid: f(L, allow_smtputf8=True),
+            "quillet",
+        ),
+        Contender(
             "list(map(is_valid, L))", lambda L, f=quillet.is_valid: list(map(f, L)), "quillet"
         ),
         Contender(
@@ -177,24 +210,43 @@ def list_contenders(singles: list[Contender]) -> list[Contender]:
 # Harnesses
 
 
-def _map_runner(fn):
+def _written_call(c: Contender) -> str:
+    return "f(s" + "".join(f", {k}={v!r}" for k, v in c.kwargs.items()) + ")"
+
+
+def _map_runner(c: Contender):
+    fn = c.fn
+    if c.kwargs:
+        # map passes no keywords: a caller wraps the call in a lambda (functools.partial
+        # would take its much slower path for stored keywords).
+        namespace = {"f": c.fn}
+        exec(f"fn = lambda s, f=f: {_written_call(c)}", namespace)
+        fn = namespace["fn"]
+
     def run(texts):
         _consume(map(fn, texts))
 
     return run
 
 
-def _loop_runner(fn, rejects):
+def _compile_loop(c: Contender, body: str, rejects: tuple) -> Callable[[list[str]], None]:
+    """A loop over `texts` whose body holds the call written out, keywords included, as a
+    caller would write it; `f` is a local, so no lookup costs anything in the loop."""
+    source = "def run(texts, f=f, rejects=rejects):\n    for s in texts:\n"
+    namespace = {"f": c.fn, "rejects": rejects}
+    exec(source + body.format(call=_written_call(c)), namespace)
+    return namespace["run"]
+
+
+def _plain_loop_runner(c: Contender):
+    return _compile_loop(c, "        {call}\n", ())
+
+
+def _loop_runner(c: Contender, rejects):
     # The same loop drives the floor (`len` never raises), so the try block costs both
     # sides alike.
-    def run(texts):
-        for s in texts:
-            try:
-                fn(s)
-            except rejects:
-                pass
-
-    return run
+    body = "        try:\n            {call}\n        except rejects:\n            pass\n"
+    return _compile_loop(c, body, rejects)
 
 
 def _list_runner(fn):
@@ -210,7 +262,7 @@ def _raises_for_some(c: Contender, texts: list[str]) -> tuple[bool, int]:
     raised = False
     for s in texts:
         try:
-            result = c.fn(s)
+            result = c.call(s)
         except c.rejects:
             raised = True
             continue
@@ -231,7 +283,7 @@ def _raises_for_some(c: Contender, texts: list[str]) -> tuple[bool, int]:
 class Plan:
     name: str
     runner: Callable[[list[str]], None]
-    harness: str  # "map", "loop" or "list"
+    harness: str  # "map", "plain" (loop), "loop" (loop with try/except) or "list"
     group: str
     accepted: int | None = None
     passes: int = 1
@@ -261,22 +313,15 @@ def plan_case(
             needs_loop |= raised
             prepared.append((c, raised, accepted))
         for c, raised, accepted in prepared:
-            if c.group == "floor":
-                plans.append(Plan(c.name, _map_runner(c.fn), "map", "floor", accepted))
-                if needs_loop:
-                    plans.append(
-                        Plan(
-                            c.name + " †",
-                            _loop_runner(c.fn, (ValueError,)),
-                            "loop",
-                            "floor",
-                            accepted,
-                        )
-                    )
-            elif raised:
-                plans.append(Plan(c.name, _loop_runner(c.fn, c.rejects), "loop", c.group, accepted))
-            else:
-                plans.append(Plan(c.name, _map_runner(c.fn), "map", c.group, accepted))
+            if raised:
+                plans.append(Plan(c.name, _loop_runner(c, c.rejects), "loop", c.group, accepted))
+                continue
+            plans.append(Plan(c.name, _map_runner(c), "map", c.group, accepted))
+            plans.append(Plan(c.name, _plain_loop_runner(c), "plain", c.group, accepted))
+            if c.group == "floor" and needs_loop:
+                plans.append(
+                    Plan(c.name + " †", _loop_runner(c, (ValueError,)), "loop", "floor", accepted)
+                )
     else:
         for c in case.contenders:
             if (c.slow and not include_slow) or (c.group == "peer" and not include_peers):
@@ -352,13 +397,7 @@ _MEMORY_PROBE = r"""
 import gc, json, sys
 sys.path.insert(0, {here!r})
 import workloads, quillet
-
-def status(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError(field)
+from resident import status
 
 texts = workloads.make("typical", {count})
 text_bytes = sum(len(s.encode()) for s in texts)
@@ -451,9 +490,20 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         "thread's CPU time, so other processes on the machine do not inflate them.",
         "",
     ]
-    for kind, title, floor_note in (
-        ("single", "One address per call", "floor: `len(s)` per address"),
-        ("list", "A whole list per call", "floor: `list(map(len, L))` per address"),
+    for kind, title, floor_note, harnesses in (
+        (
+            "single",
+            "One address per call, driven by `map`",
+            "floor: `len(s)` per address",
+            ("map", "loop"),
+        ),
+        (
+            "single",
+            "One address per call, driven by a plain loop `for s in L: f(s)`",
+            "floor: `len(s)` in the same loop",
+            ("plain", "loop"),
+        ),
+        ("list", "A whole list per call", "floor: `list(map(len, L))` per address", ("list",)),
     ):
         cases = [c for c in results["cases"] if c["kind"] == kind]
         if not cases:
@@ -461,7 +511,7 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         names: list[str] = []
         for c in cases:
             for r in c["rows"]:
-                if r["contender"] not in names:
+                if r["harness"] in harnesses and r["contender"] not in names:
                     names.append(r["contender"])
         lines += [f"### {title} ({floor_note})", ""]
         lines.append("| contender | " + " | ".join(c["label"] for c in cases) + " |")
@@ -469,7 +519,14 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
         for name in names:
             cells = []
             for c in cases:
-                row = next((r for r in c["rows"] if r["contender"] == name), None)
+                row = next(
+                    (
+                        r
+                        for r in c["rows"]
+                        if r["contender"] == name and r["harness"] in harnesses
+                    ),
+                    None,
+                )
                 if row is None:
                     cells.append("—")
                     continue
@@ -486,6 +543,13 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
                 "loop (the `floor: len(s) †` row).",
                 "",
             ]
+            if "map" in harnesses:
+                lines += [
+                    "`map` passes no keywords, so a call with a keyword runs as "
+                    "`map(lambda s: f(s, keyword=value), L)` and pays for the lambda's frame; "
+                    "the plain loop below writes the call out.",
+                    "",
+                ]
         else:
             for c in cases:
                 if c.get("skipped"):
@@ -559,7 +623,9 @@ def chart(results: dict, path: Path) -> None:
     bottom = min(0.7, min(r["ratio_to_floor"] for c in cases for r in c["rows"]) / 1.5)
     colors = {"quillet": "#2a7ab9", "peer": "#d9822b", "regex": "#8c8c8c", "floor": "#333333"}
     for ax, case in zip(axes[:, 0], cases):
-        rows = sorted(case["rows"], key=lambda r: r["ratio_to_floor"])
+        # One bar per contender: the plain-loop rows stay in the tables.
+        shown = [r for r in case["rows"] if r["harness"] != "plain"]
+        rows = sorted(shown, key=lambda r: r["ratio_to_floor"])
         names = [r["contender"] for r in rows]
         ratios = [r["ratio_to_floor"] for r in rows]
         ax.barh(names, ratios, color=[colors[r["group"]] for r in rows])
@@ -709,6 +775,9 @@ def main(argv: list[str] | None = None) -> int:
         print("-- memory of batch_is_valid", file=sys.stderr, flush=True)
         memory = measure_memory(big)
 
+    print("-- data-frame columns", file=sys.stderr, flush=True)
+    results["arrow_columns"] = arrow_columns.measure(args.quick)
+
     results["meta"] = {
         "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
         "machine_kind": MACHINE_KIND,
@@ -731,6 +800,7 @@ def main(argv: list[str] | None = None) -> int:
 
     args.out_dir.mkdir(parents=True, exist_ok=True)
     text = markdown(results["meta"], results, memory, core)
+    text += "\n\n" + arrow_columns.markdown(results["arrow_columns"])
     print(text)
     (args.out_dir / "latest.md").write_text(text + "\n")
     (args.out_dir / "latest.json").write_text(json.dumps(results, indent=1) + "\n")

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the C++ core through CTest (a plain build and an
-# AddressSanitizer + UBSan build), the fuzz targets briefly, the Python tests against the
-# repaired wheel in a fresh virtualenv with the system's ICU hidden (with the stub checks),
-# the sdist's install and smoke test, the core suite cross-built for aarch64 under qemu, the
-# Python tests on every other Python 3.12+ found, and last the format check.
+# Sets everything up and runs every test: the generated Unicode tables against a fresh run of
+# their generator, the C++ core through CTest (a plain build and an AddressSanitizer + UBSan
+# build), the fuzz targets briefly, the Python tests against the repaired wheel in a fresh
+# virtualenv with the system's ICU hidden (with the stub checks), the sdist's install and
+# smoke test, the core suite cross-built for aarch64 under qemu, the Python tests on every
+# other Python 3.12+ found, and last the format check.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
+
+# The committed Unicode tables must be what the generator writes from the pinned data.
+log "generated Unicode tables are current"
+GENERATED="$(mktemp -d)"
+bash "$ROOT/tools/unicode/generate.sh" "$GENERATED"
+(cd "$GENERATED" && find . -type f) | while read -r file; do
+    if ! cmp -s "$GENERATED/$file" "$ROOT/$file"; then
+        echo "error: $file differs from what tools/unicode/generate.sh writes;" \
+            "run it and commit the result" >&2
+        exit 1
+    fi
+done
+rm -rf "$GENERATED"
 
 run_core_tests() {
     local name="$1"; shift

@@ -26,6 +26,15 @@ log "building the wheel"
 built=("$SCRATCH"/built/quillet-*.whl)
 auditwheel show "${built[0]}"
 
+# The module carries its own Unicode engine: it links the C and C++ runtimes and nothing else.
+"$PY" -m zipfile -e "${built[0]}" "$SCRATCH/unpacked"
+needed="$(readelf -d "$SCRATCH"/unpacked/quillet.*.so | awk '/NEEDED/ {print $NF}' | tr -d '[]')"
+unexpected="$(grep -v -E '^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-a-z0-9_]*)\.so' <<<"$needed" || true)"
+if [ -n "$unexpected" ]; then
+    echo "error: the module links more than the C and C++ runtimes:" $unexpected >&2
+    exit 1
+fi
+
 log "repairing it for $WHEEL_POLICY"
 mkdir -p "$ROOT/dist"
 rm -f "$ROOT"/dist/quillet-*.whl

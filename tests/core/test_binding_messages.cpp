@@ -26,8 +26,9 @@ TEST(BindingMessages, TooManyPositional) {
 }
 
 TEST(BindingMessages, KeywordErrors) {
-    EXPECT_EQ(unexpected_keyword_message(kConstructor, "strict"),
-              "EmailValidator.__new__() got an unexpected keyword argument 'strict'");
+    // The keyword itself goes in through %U, whole, whatever characters it holds.
+    EXPECT_EQ(unexpected_keyword_format(kConstructor),
+              "EmailValidator.__new__() got an unexpected keyword argument '%U'");
     EXPECT_EQ(multiple_values_message(kFunction, "email"),
               "is_valid() got multiple values for argument 'email'");
 }

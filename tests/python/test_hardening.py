@@ -364,13 +364,24 @@ LONE_SURROGATES = [
         validate_email,
         lambda address: EmailValidator().validate_email(address),
         lambda address: batch_is_valid(["user@example.com"] * 3 + [address]),
+        is_valid,
+        is_valid_ultra,
     ],
-    ids=["validate_email", "EmailValidator.validate_email", "batch_is_valid"],
+    ids=[
+        "validate_email",
+        "EmailValidator.validate_email",
+        "batch_is_valid",
+        "is_valid",
+        "is_valid_ultra",
+    ],
 )
 def test_lone_surrogates_raise_the_interpreters_unicode_error(call, address):
+    with pytest.raises(UnicodeEncodeError) as expected:
+        address.encode("utf-8")
     with pytest.raises(UnicodeEncodeError) as raised:
         call(address)
-    assert "argument" not in str(raised.value)
+    # The same positions and reason as the interpreter's own encoder gives, and no prefix.
+    assert str(raised.value) == str(expected.value)
 
 
 class IterationRaises:
@@ -641,3 +652,127 @@ def test_module_still_answers_after_the_hostile_table():
     gc.collect()
     assert quillet.is_valid("user@example.com") is True
     assert validate_email("user@example.com").normalized == "user@example.com"
+
+
+# ---------------------------------------------------------------------------------------
+# Keyword names are shown whole, as written, by every entry point.
+# ---------------------------------------------------------------------------------------
+
+KEYWORD_CALLS = {
+    "is_valid()": lambda **kwargs: is_valid("user@example.com", **kwargs),
+    "is_valid_ultra()": lambda **kwargs: is_valid_ultra("user@example.com", **kwargs),
+    "batch_is_valid()": lambda **kwargs: batch_is_valid(["user@example.com"], **kwargs),
+    "validate_email()": lambda **kwargs: validate_email("user@example.com", **kwargs),
+    "EmailValidator.validate_email()": lambda **kwargs: VALIDATOR.validate_email(
+        "user@example.com", **kwargs
+    ),
+    "EmailValidator.__new__()": lambda **kwargs: EmailValidator(**kwargs),
+}
+
+
+class StrRaises(str):
+    def __str__(self):
+        raise RuntimeError("str() refused")
+
+
+@pytest.mark.parametrize("entry_point", sorted(KEYWORD_CALLS))
+@pytest.mark.parametrize(
+    ("keyword", "shown"),
+    [
+        # A NUL inside the name does not end it.
+        ("x\x00y", "x\x00y"),
+        # Nor does one right after a parameter's name, which makes it another name.
+        ("allow_smtputf8\x00", "allow_smtputf8\x00"),
+        # The name's own characters, never its str(), which may raise or say something else.
+        (StrRaises("strict"), "strict"),
+        (StrRaises("x\x00y"), "x\x00y"),
+        # Non-ASCII names never match a parameter and are shown unescaped.
+        ("ållow_smtputf8", "ållow_smtputf8"),
+        ("\U0001d49cmail", "\U0001d49cmail"),
+        # A lone surrogate has no UTF-8 form; the name is still shown as it is.
+        ("\udc80", "\udc80"),
+    ],
+    ids=[
+        "nul",
+        "nul-after-parameter",
+        "str-raises",
+        "str-raises-nul",
+        "latin1",
+        "astral",
+        "surrogate",
+    ],
+)
+def test_unexpected_keyword_names_are_shown_whole(entry_point, keyword, shown):
+    with pytest.raises(TypeError) as raised:
+        KEYWORD_CALLS[entry_point](**{keyword: True})
+    assert type(raised.value) is TypeError
+    assert raised.value.args == (f"{entry_point} got an unexpected keyword argument '{shown}'",)
+
+
+class Name(str):
+    pass
+
+
+def test_a_str_subclass_naming_a_parameter_binds_to_it():
+    # Only plain names take the inline binding; a subclass gets the same answers the long way.
+    assert is_valid(NON_ASCII_LOCAL, **{Name("allow_smtputf8"): False}) is False
+    assert batch_is_valid([NON_ASCII_LOCAL], **{Name("allow_smtputf8"): False}) == [False]
+    assert is_valid_ultra(**{Name("email"): "user@example.com"}) is True
+    assert validate_email(**{Name("email"): NON_ASCII_LOCAL}).smtputf8 is True
+    with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
+        EmailValidator(**{Name("allow_smtputf8"): False}).validate_email(NON_ASCII_LOCAL)
+    with pytest.raises(TypeError) as raised:
+        validate_email("a@b.co", **{Name("email"): "a@b.co"})
+    assert str(raised.value) == "validate_email() got multiple values for argument 'email'"
+
+
+# ---------------------------------------------------------------------------------------
+# No call leaves anything behind in the caller's strings.
+# ---------------------------------------------------------------------------------------
+
+
+class Sequence:
+    """Neither a list nor a tuple: its items are copied one by one."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+SIZED_TEXTS = [
+    "user@example.com",
+    "jörg@bücher.de",  # Latin-1 characters
+    "用户@例子.广告",  # two-byte characters
+    "\U0001d49cser@example.com",  # a character beyond the BMP
+    Text("jörg@example.com"),
+    " Jörg@Example.COM\u3000",
+    "ü" * 300 + "@example.com",  # refused by the fast check's length alone
+    "ö" * 10_000,
+]
+SIZED_CALLS = [
+    is_valid,
+    lambda text: is_valid(text, allow_smtputf8=False),
+    is_valid_ultra,
+    lambda text: batch_is_valid([text, text]),
+    lambda text: batch_is_valid((text,)),
+    lambda text: batch_is_valid(Sequence([text])),
+    validate_email,
+    VALIDATOR.validate_email,
+    lambda text: is_valid("user@example.com", **{text: True}),
+]
+
+
+@pytest.mark.parametrize("text", SIZED_TEXTS)
+def test_strings_keep_their_size(text):
+    before = sys.getsizeof(text)
+    for call in SIZED_CALLS:
+        try:
+            call(text)
+        except (TypeError, ValueError):
+            pass
+        assert sys.getsizeof(text) == before, call

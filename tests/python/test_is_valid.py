@@ -187,6 +187,35 @@ def test_verdicts(email, expected):
     assert batch_is_valid([email]) == [expected]
 
 
+def address_of_utf8_size(first: str, size: int) -> str:
+    """A valid address starting with `first` (one non-ASCII character) that is `size` bytes
+    long in UTF-8: a 63-byte local part and a domain of labels of at most 63 bytes."""
+    local = first + "a" * (63 - len(first.encode()))
+    domain_tail = size - len(local.encode()) - 1 - (63 + 1 + 63 + 1) - len(".com")
+    return local + "@" + "b" * 63 + "." + "c" * 63 + "." + "d" * domain_tail + ".com"
+
+
+@pytest.mark.parametrize(
+    "first",
+    [
+        "ü",  # a Latin-1 string: two bytes for its one non-ASCII character
+        "я",  # a two-byte string
+        "\u3042",  # a two-byte string whose character takes three bytes
+        "\U0001d49c",  # a four-byte string whose character takes four bytes
+    ],
+)
+def test_non_ascii_length_limit_counts_utf8_bytes(first):
+    # The limit is in bytes of UTF-8, whatever the string's own width: a non-ASCII address
+    # of 254 bytes passes and one of 255 does not.
+    at_limit = address_of_utf8_size(first, 254)
+    assert len(at_limit.encode()) == 254
+    assert is_valid(at_limit) is True
+    assert batch_is_valid([at_limit]) == [True]
+    over = address_of_utf8_size(first, 255)
+    assert is_valid(over) is False
+    assert batch_is_valid([over]) == [False]
+
+
 safe_text = st.text(
     alphabet=st.characters(exclude_categories=("Cs",)), max_size=40
 ) | st.from_regex(r"[ a-zA-Z0-9.@\-_ä\u3000]{0,40}", fullmatch=True)

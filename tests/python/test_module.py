@@ -105,6 +105,62 @@ def test_second_interpreter_gets_import_error():
     assert "main still works: True" in result.stdout
 
 
+def isolated_interpreters_module():
+    # Named _xxsubinterpreters on 3.12 and _interpreters from 3.13 on; private either way.
+    for name in ("_interpreters", "_xxsubinterpreters"):
+        try:
+            return __import__(name).__name__
+        except ImportError:
+            pass
+    pytest.skip("no module for isolated sub-interpreters")
+
+
+def test_a_refused_sub_interpreter_import_leaves_the_main_interpreter_free():
+    # An isolated sub-interpreter admits no single-phase module: the interpreter refuses the
+    # module after its init function ran there, and destroys it. (From 3.13 on, the module is
+    # made in the main interpreter first.) Either way the main interpreter imports it after.
+    result = run_python(
+        f"""
+        import {isolated_interpreters_module()} as interpreters
+        interpreter = interpreters.create()
+        interpreters.run_string(interpreter, "\\n".join([
+            "try:",
+            "    import quillet",
+            "except ImportError as error:",
+            "    print('sub refused:', error, flush=True)",
+        ]))
+        interpreters.destroy(interpreter)
+        import quillet
+        print("main:", quillet.is_valid_ultra("a@b.c"), quillet.validate_email("a@b.co"))
+        print("types:", type(quillet.validate_email("a@b.co")) is quillet.ValidatedEmail)
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert "sub refused: module quillet does not support loading in subinterpreters" in (
+        result.stdout
+    )
+    assert "main: True a@b.co" in result.stdout
+    assert "types: True" in result.stdout
+
+
+def test_an_ended_interpreter_no_longer_holds_the_module():
+    # A legacy sub-interpreter may import the module first (on 3.13 the main interpreter
+    # makes it first anyway); once the sub-interpreter ends, its record goes with its module
+    # object and the main interpreter imports the module afresh.
+    pytest.importorskip("_testcapi")
+    result = run_python(
+        """
+        import _testcapi
+        _testcapi.run_in_subinterp("import quillet; quillet.validate_email('a@b.co')")
+        import quillet
+        print("main:", quillet.is_valid_ultra("a@b.c"))
+        print(repr(quillet.EmailValidator().validate_email("x@y.co")))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert "main: True\nValidatedEmail('x@y.co')" in result.stdout
+
+
 @pytest.mark.skipif(shutil.which("nm") is None, reason="binutils nm not installed")
 def test_only_the_init_function_is_exported():
     output = subprocess.run(

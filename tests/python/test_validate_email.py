@@ -38,6 +38,8 @@ def test_non_ascii_local_part_is_normalized_and_needs_smtputf8():
         ("user.@example.com", "The email address cannot end with a period"),
         ("us..er@-bad", "The email address cannot have two periods in a row"),
         ("a" * 65 + "@example.com", "The local part (before '@') is too long"),
+        # 63 bytes as written, 126 once NFC has split each U+0958 in two.
+        ("\u0958" * 21 + "@example.com", "The local part (before '@') is too long"),
         ("user@" + "a" * 250 + ".com", "The domain is too long"),
         ("user@example", "The domain is not valid"),
         ('"user"@example.com', INVALID_CHARACTER),
@@ -73,6 +75,31 @@ def test_rejections_raise_exactly_value_error_with_the_bare_message(address, mes
             TypeError,
             "validate_email() got an unexpected keyword argument 'strict'",
         ),
+        # A keyword that binds, then one that does not: the message is about the second.
+        (
+            ("a@b.c",),
+            {"allow_smtputf8": True, "strict": True},
+            TypeError,
+            "validate_email() got an unexpected keyword argument 'strict'",
+        ),
+        (
+            ("a@b.c",),
+            {"allow_smtputf8": True, "email": "a@b.c"},
+            TypeError,
+            "validate_email() got multiple values for argument 'email'",
+        ),
+        (
+            (),
+            {"allow_smtputf8": True, "check_deliverability": False},
+            TypeError,
+            "validate_email() missing 1 required positional argument: 'email'",
+        ),
+        (
+            ("a@b.c",),
+            {"Allow_smtputf8": True},
+            TypeError,
+            "validate_email() got an unexpected keyword argument 'Allow_smtputf8'",
+        ),
         (
             (None,),
             {},
@@ -104,6 +131,26 @@ def test_conversion_order_is_email_then_check_deliverability_then_allow_smtputf8
         validate_email(1, check_deliverability=1, allow_smtputf8=1)
     with pytest.raises(TypeError, match="^argument 'check_deliverability'"):
         validate_email("a@b.c", allow_smtputf8=1, check_deliverability=1)
+
+
+@pytest.mark.parametrize(
+    "address",
+    [
+        "jörg@bücher.de",  # Latin-1 string
+        "用户@例子.广告",  # two-byte string
+        "\U0001d49cser@example.com",  # four-byte string
+        " Jörg@Example.COM\u3000",  # trimmed by characters that take two and three bytes
+        "\U0001d49c" * 16 + "@example.com",  # the largest local part: 64 bytes
+    ],
+)
+def test_non_ascii_strings_arrive_whole(address):
+    # The fields are the address's own characters, whatever the width of the string.
+    result = validate_email(address)
+    assert result.original == address.strip()
+    assert result.local_part + "@" + result.domain == address.strip()
+    assert validate_email(address, allow_smtputf8=True, check_deliverability=False).original == (
+        address.strip()
+    )
 
 
 def test_check_deliverability_changes_nothing():

@@ -14,38 +14,19 @@ bool raise_type_error(const std::string& message) {
     return false;
 }
 
-// The keyword as shown in a message; a name that is no valid UTF-8 is shown escaped.
-std::string keyword_text(PyObject* keyword) {
-    PyRef shown(PyObject_Str(keyword));
-    PyRef bytes(shown ? PyUnicode_AsEncodedString(shown.get(), "utf-8", "backslashreplace")
-                      : nullptr);
-    if (!bytes) {
-        PyErr_Clear();
-        return "?";
-    }
-    return std::string(PyBytes_AS_STRING(bytes.get()),
-                       static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
+// A name that is no str (only C code can pass one) is shown by its str().
+bool raise_unexpected_keyword(const ParameterTable& table, PyObject* keyword) {
+    PyRef shown(PyUnicode_Check(keyword) ? Py_NewRef(keyword) : PyObject_Str(keyword));
+    if (shown) PyErr_Format(PyExc_TypeError, unexpected_keyword_format(table).c_str(), shown.get());
+    return false;
 }
 
-// Slot index of the parameter named `keyword`: keyword-only names first, then positional
-// ones. -1 when no parameter has that name or the name cannot be read as UTF-8.
+// Slot index of the parameter named `keyword`; -1 when no parameter has that name. Every
+// parameter name is plain ASCII, so a keyword holding anything else names none, and its
+// characters are compared where they lie: nothing is encoded or cached in the str.
 Py_ssize_t find_parameter(const ParameterTable& table, PyObject* keyword) {
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_Check(keyword) ? PyUnicode_AsUTF8AndSize(keyword, &size) : nullptr;
-    if (text == nullptr) {
-        PyErr_Clear();
-        return -1;
-    }
-    const std::string_view name(text, static_cast<std::size_t>(size));
-    for (std::size_t i = 0; i < table.keyword_only.size(); ++i) {
-        if (name == table.keyword_only[i]) {
-            return static_cast<Py_ssize_t>(table.positional.size() + i);
-        }
-    }
-    for (std::size_t i = 0; i < table.positional.size(); ++i) {
-        if (name == table.positional[i]) return static_cast<Py_ssize_t>(i);
-    }
-    return -1;
+    if (!PyUnicode_Check(keyword) || !PyUnicode_IS_ASCII(keyword)) return -1;
+    return parameter_slot(table, ascii_characters(keyword));
 }
 
 const char* parameter_name(const ParameterTable& table, std::size_t slot) {
@@ -67,7 +48,7 @@ bool bind_positional(const ParameterTable& table, PyObject* const* args, Py_ssiz
 bool bind_keyword(const ParameterTable& table, PyObject* keyword, PyObject* value,
                   std::span<PyObject*> slots) {
     const Py_ssize_t found = find_parameter(table, keyword);
-    if (found < 0) return raise_type_error(unexpected_keyword_message(table, keyword_text(keyword)));
+    if (found < 0) return raise_unexpected_keyword(table, keyword);
     const auto slot = static_cast<std::size_t>(found);
     if (slots[slot] != nullptr) {
         return raise_type_error(multiple_values_message(table, parameter_name(table, slot)));

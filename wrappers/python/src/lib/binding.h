@@ -3,11 +3,42 @@
 
 #include <Python.h>
 
+#include <array>
 #include <span>
+#include <string_view>
 
+#include "lib/conversions.h"
 #include "lib/parameter_table.h"
 
 namespace quillet::python {
+
+// One borrowed argument (or nullptr) per parameter of `Table`, in table order.
+template <const ParameterTable& Table>
+using ArgumentSlots = std::array<PyObject*, Table.size()>;
+
+// The signature of an entry routine for fast calls with keywords.
+using FastcallRoutine = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// A method record stores every routine as a PyCFunction; the METH_FASTCALL | METH_KEYWORDS
+// flags tell the interpreter the real signature. The detour through void (*)() keeps the
+// compiler from warning about the incompatible function types.
+inline PyCFunction as_method_routine(FastcallRoutine routine) noexcept {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(routine));
+}
+
+// The slot of the parameter named `name`: keyword-only names first, then positional ones;
+// -1 when no parameter has that name.
+inline Py_ssize_t parameter_slot(const ParameterTable& table, std::string_view name) noexcept {
+    for (std::size_t i = 0; i < table.keyword_only.size(); ++i) {
+        if (name == table.keyword_only[i]) {
+            return static_cast<Py_ssize_t>(table.positional.size() + i);
+        }
+    }
+    for (std::size_t i = 0; i < table.positional.size(); ++i) {
+        if (name == table.positional[i]) return static_cast<Py_ssize_t>(i);
+    }
+    return -1;
+}
 
 // Binds a fast call (positional arguments, then the values of `kwnames` in the same array).
 // `slots` holds table.size() entries: positional parameters first, then keyword-only ones.
@@ -16,17 +47,31 @@ namespace quillet::python {
 bool bind_fastcall_general(const ParameterTable& table, PyObject* const* args, Py_ssize_t nargs,
                            PyObject* kwnames, std::span<PyObject*> slots);
 
-// bind_fastcall_general, with the common call (positional arguments only, as many as the
-// table admits) taken without a look at any name: the messages cannot differ, since such a
-// call cannot fail to bind.
+// bind_fastcall_general, with the common calls taken inline: as many positional arguments
+// as the table admits, followed by keywords that are exact plain-ASCII str objects (as every
+// name spelled at a call site is) naming distinct empty slots. Anything else starts again in
+// the general binder, so its messages are the only ones a caller ever sees.
 inline bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py_ssize_t nargs,
                           PyObject* kwnames, std::span<PyObject*> slots) {
     const auto given = static_cast<std::size_t>(nargs);
-    if (kwnames == nullptr && given >= table.required && given <= table.positional.size()) {
-        for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i < given ? args[i] : nullptr;
-        return true;
+    if (given < table.required || given > table.positional.size()) {
+        return bind_fastcall_general(table, args, nargs, kwnames, slots);
     }
-    return bind_fastcall_general(table, args, nargs, kwnames, slots);
+    for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i < given ? args[i] : nullptr;
+    if (kwnames == nullptr) return true;
+    const Py_ssize_t count = PyTuple_GET_SIZE(kwnames);
+    for (Py_ssize_t k = 0; k < count; ++k) {
+        PyObject* keyword = PyTuple_GET_ITEM(kwnames, k);
+        if (!PyUnicode_CheckExact(keyword) || !PyUnicode_IS_COMPACT_ASCII(keyword)) {
+            return bind_fastcall_general(table, args, nargs, kwnames, slots);
+        }
+        const Py_ssize_t slot = parameter_slot(table, ascii_characters(keyword));
+        if (slot < 0 || slots[static_cast<std::size_t>(slot)] != nullptr) {
+            return bind_fastcall_general(table, args, nargs, kwnames, slots);
+        }
+        slots[static_cast<std::size_t>(slot)] = args[nargs + k];
+    }
+    return true;
 }
 
 // The same rules for a tuple of positional arguments and a keyword dictionary (either may

@@ -31,11 +31,11 @@ constexpr ParameterTable kMethodTable{"validate_email", "EmailValidator", kMetho
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded([&]() -> PyObject* {
-        PyObject* given[4];
+        ArgumentSlots<kConstructorTable> given;
         if (!bind_tuple_dict(kConstructorTable, args, kwargs, given)) return nullptr;
-        bool flags[4] = {true, false, false, false};
-        for (int i = 0; i < 4; ++i) {
-            if (!convert_optional_flag_argument(given[i], kConstructorParameters[i], flags[i])) {
+        bool flags[kConstructorTable.size()] = {true, false, false, false};
+        for (std::size_t i = 0; i < given.size(); ++i) {
+            if (!convert_optional_flag_argument(given[i], kConstructorTable.positional[i], flags[i])) {
                 return nullptr;
             }
         }
@@ -62,18 +62,20 @@ void deallocate(PyObject* self) {
 PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                 PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[1];
+        ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
-        std::string_view email;
-        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
+        TextShape email{};
+        if (!measure_text_argument(slots[0], kMethodTable.positional[0], email)) return nullptr;
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
-        return to_python(validate_address(email, allow_smtputf8));
+        return with_utf8_form(slots[0], email, [&](std::string_view text) {
+            return to_python(validate_address(text, allow_smtputf8));
+        });
     });
 }
 
 PyMethodDef methods[] = {
     {"validate_email",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate_email_method)),
+     as_method_routine(validate_email_method),
      METH_FASTCALL | METH_KEYWORDS, "validate_email($self, email)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -90,6 +92,8 @@ PyType_Slot slots[] = {
     {0, nullptr},
 };
 
+PyObject* type_object = nullptr;
+
 PyType_Spec spec = {
     "builtins.EmailValidator",
     static_cast<int>(sizeof(EmailValidatorObject)),
@@ -101,9 +105,10 @@ PyType_Spec spec = {
 }  // namespace
 
 PyObject* email_validator_type() {
-    static PyObject* type = nullptr;
-    if (type == nullptr) type = PyType_FromSpec(&spec);
-    return type;
+    if (type_object == nullptr) type_object = PyType_FromSpec(&spec);
+    return type_object;
 }
+
+void release_email_validator_type() { Py_CLEAR(type_object); }
 
 }  // namespace quillet::python

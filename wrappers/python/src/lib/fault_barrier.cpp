@@ -8,17 +8,18 @@
 namespace quillet::python {
 namespace {
 
-// Created on first need, once per process, under the interpreter lock; never released.
+// Created on first need, under the interpreter lock, and kept until released.
+PyObject* fault_type = nullptr;
+
 PyObject* internal_fault_type() noexcept {
-    static PyObject* type = nullptr;
-    if (type == nullptr) {
-        type = PyErr_NewExceptionWithDoc(
+    if (fault_type == nullptr) {
+        fault_type = PyErr_NewExceptionWithDoc(
             "quillet.InternalFault",
             "A broken internal invariant of quillet. Derived from BaseException so that "
             "handlers for Exception do not swallow it; please report it.",
             PyExc_BaseException, nullptr);
     }
-    return type;
+    return fault_type;
 }
 
 }  // namespace
@@ -30,6 +31,8 @@ void raise_internal_fault(const char* description) noexcept {
     if (!text) Py_FatalError("quillet: cannot report an internal fault");
     PyErr_SetObject(type, text.get());
 }
+
+void release_internal_fault_type() noexcept { Py_CLEAR(fault_type); }
 
 void raise_internal_fault_from_current() noexcept {
     try {

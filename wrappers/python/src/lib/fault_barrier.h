@@ -15,6 +15,10 @@ void raise_internal_fault_from_current() noexcept;
 // Sets the internal-fault exception with `description` as its single argument.
 void raise_internal_fault(const char* description) noexcept;
 
+// Drops the internal-fault exception type, which belongs to the interpreter that created it;
+// the next fault creates another.
+void release_internal_fault_type() noexcept;
+
 // Runs `body`, which returns a new reference or null with an error set. A fault turns into
 // the internal-fault exception and null.
 template <class Body>

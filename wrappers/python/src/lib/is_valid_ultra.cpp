@@ -1,6 +1,4 @@
-// is_valid_ultra(email): the zero-copy check on the string's own UTF-8 buffer.
-#include <string_view>
-
+// is_valid_ultra(email): the zero-copy check on the string's own characters.
 #include "fastpath/ultra_check.h"
 #include "lib/binding.h"
 #include "lib/conversions.h"
@@ -13,13 +11,15 @@ namespace {
 constexpr const char* kPositional[] = {"email"};
 constexpr ParameterTable kTable{"is_valid_ultra", nullptr, kPositional, 1, {}};
 
+// ultra_check accepts no text with a non-ASCII byte, so only plain ASCII, which is its own
+// UTF-8 form, is ever read; other text is only measured, for the lone-surrogate error.
 PyObject* is_valid_ultra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[1];
+        ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-        std::string_view email;
-        if (!convert_text_argument(slots[0], "email", email)) return nullptr;
-        return to_python_bool(ultra_check(email));
+        TextShape shape{};
+        if (!measure_text_argument(slots[0], kTable.positional[0], shape)) return nullptr;
+        return to_python_bool(shape.ascii && ultra_check(ascii_characters(slots[0])));
     });
 }
 
@@ -27,7 +27,7 @@ PyObject* is_valid_ultra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 PyMethodDef is_valid_ultra_method = {
     "is_valid_ultra",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(is_valid_ultra)),
+    as_method_routine(is_valid_ultra),
     METH_FASTCALL | METH_KEYWORDS,
     "is_valid_ultra(email)\n--\n\nUltra-fast is_valid using zero-copy validation",
 };

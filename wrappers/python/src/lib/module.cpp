@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kVersion = QUILLET_VERSION;  // from pyproject.toml, through CMake
 
+void release_module(void* module);
+
 PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT,
     "quillet",        // m_name
@@ -25,26 +27,45 @@ PyModuleDef module_definition = {
     nullptr,          // m_slots
     nullptr,          // m_traverse
     nullptr,          // m_clear
-    nullptr,          // m_free
+    release_module,   // m_free
 };
 
-// Process-wide state, created under the interpreter lock and never released.
+// Process-wide state, created under the interpreter lock. All of it belongs to the interpreter
+// recorded here, and is released with that interpreter's module object.
 std::atomic<std::int64_t> importing_interpreter{-1};
+// Borrowed: the importing interpreter holds the module for as long as it lives. A strong
+// reference here would keep alive the module of an import the interpreter refused after
+// this function returned (a sub-interpreter that admits no single-phase module), so the
+// record would never be released.
 PyObject* module_object = nullptr;
+PyObject* all_name_object = nullptr;
+PyObject* name_name_object = nullptr;
 
 PyObject* interned(PyObject*& slot, const char* text) {
     if (slot == nullptr) slot = PyUnicode_InternFromString(text);
     return slot;
 }
 
-PyObject* all_name() {
-    static PyObject* name = nullptr;
-    return interned(name, "__all__");
+PyObject* all_name() { return interned(all_name_object, "__all__"); }
+
+PyObject* name_name() { return interned(name_name_object, "__name__"); }
+
+// Everything made for the recorded interpreter goes, and the next interpreter to import wins
+// the record.
+void release_interpreter_state() {
+    module_object = nullptr;
+    Py_CLEAR(all_name_object);
+    Py_CLEAR(name_name_object);
+    release_validated_email_type();
+    release_email_validator_type();
+    release_internal_fault_type();
+    importing_interpreter.store(-1);
 }
 
-PyObject* name_name() {
-    static PyObject* name = nullptr;
-    return interned(name, "__name__");
+// The module object of the recorded interpreter is going: its import was refused, or the
+// interpreter ends.
+void release_module(void* module) {
+    if (module == module_object) release_interpreter_state();
 }
 
 // Appends `name` to the module's __all__ (created on first use) and sets the attribute.
@@ -111,8 +132,12 @@ PyObject* create_module() {
     if (module_object != nullptr) return Py_NewRef(module_object);
 
     PyRef module(PyModule_Create2(&module_definition, 1013));
-    if (!module || !register_attributes(module.get())) return nullptr;
-    module_object = Py_NewRef(module.get());
+    if (!module || !register_attributes(module.get())) {
+        // No module of this interpreter lives on to release what was made for it.
+        release_interpreter_state();
+        return nullptr;
+    }
+    module_object = module.get();
     return module.release();
 }
 

@@ -18,7 +18,7 @@ struct ParameterTable {
     std::size_t required;
     std::span<const char* const> keyword_only;
 
-    std::size_t size() const noexcept { return positional.size() + keyword_only.size(); }
+    constexpr std::size_t size() const noexcept { return positional.size() + keyword_only.size(); }
 };
 
 // "is_valid()" or "EmailValidator.__new__()".
@@ -47,13 +47,11 @@ inline std::string too_many_positional_message(const ParameterTable& table, std:
     return text;
 }
 
-inline std::string unexpected_keyword_message(const ParameterTable& table,
-                                              std::string_view keyword) {
-    std::string text = full_name(table);
-    text += " got an unexpected keyword argument '";
-    text += keyword;
-    text += '\'';
-    return text;
+// The unexpected-keyword message as a PyUnicode_FromFormat format: its one "%U" takes the
+// keyword object itself, so a name holding NUL or any other character appears whole and as
+// written. Entry names are plain identifiers, so nothing else in it reads as a directive.
+inline std::string unexpected_keyword_format(const ParameterTable& table) {
+    return full_name(table) + " got an unexpected keyword argument '%U'";
 }
 
 inline std::string multiple_values_message(const ParameterTable& table, std::string_view parameter) {

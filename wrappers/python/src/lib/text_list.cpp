@@ -40,9 +40,10 @@ bool convert_text_list(PyObject* object, TextList& list) {
     }
     PyRef iterator(PyObject_GetIter(object));
     if (!iterator) return false;
+    Utf8Scratch scratch;
     while (PyRef item{PyIter_Next(iterator.get())}) {
         std::string_view text;
-        if (!convert_text(item.get(), text)) return false;
+        if (!convert_text(item.get(), scratch, text)) return false;
         list.texts.push_back(list.copies.copy(text));
     }
     return !PyErr_Occurred();

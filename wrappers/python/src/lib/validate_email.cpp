@@ -17,20 +17,22 @@ constexpr ParameterTable kTable{"validate_email", nullptr, kPositional, 1, kKeyw
 
 PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[3];
+        ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-        std::string_view email;
+        TextShape email{};
         // check_deliverability is converted so that a wrong type is refused, then ignored: no
         // deliverability lookup exists.
         bool check_deliverability = false;
         bool allow_smtputf8 = true;
-        if (!convert_text_argument(slots[0], "email", email) ||
-            !convert_optional_flag_argument(slots[1], "check_deliverability",
+        if (!measure_text_argument(slots[0], kTable.positional[0], email) ||
+            !convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
                                             check_deliverability) ||
-            !convert_optional_flag_argument(slots[2], "allow_smtputf8", allow_smtputf8)) {
+            !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
             return nullptr;
         }
-        return to_python(validate_address(email, allow_smtputf8));
+        return with_utf8_form(slots[0], email, [&](std::string_view text) {
+            return to_python(validate_address(text, allow_smtputf8));
+        });
     });
 }
 
@@ -38,7 +40,7 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
 
 PyMethodDef validate_email_method = {
     "validate_email",
-    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(validate_email)),
+    as_method_routine(validate_email),
     METH_FASTCALL | METH_KEYWORDS,
     "validate_email(email, *, check_deliverability=False, allow_smtputf8=True)\n--\n\n"
     "Validate an email address (convenience function)",

@@ -27,6 +27,16 @@ PyObject* new_str(std::string_view text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
+// The allocation slot. Instances come only from make_validated_email, which constructs the
+// whole record in place right away, so the memory is not zeroed first as
+// PyType_GenericAlloc would: the record is most of the object and writing it twice is most
+// of the cost of a result.
+PyObject* allocate_unfilled(PyTypeObject* type, Py_ssize_t) {
+    void* memory = PyObject_Malloc(sizeof(ValidatedEmailObject));
+    if (memory == nullptr) return PyErr_NoMemory();
+    return PyObject_Init(static_cast<PyObject*>(memory), type);
+}
+
 // Instances come only from validate_email.
 PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
     return guarded([&]() -> PyObject* {
@@ -99,12 +109,15 @@ PyType_Slot slots[] = {
     {Py_tp_base, &PyBaseObject_Type},
     {Py_tp_doc, const_cast<char*>("Validated email result")},
     {Py_tp_new, reinterpret_cast<void*>(refuse_construction)},
+    {Py_tp_alloc, reinterpret_cast<void*>(allocate_unfilled)},
     {Py_tp_dealloc, reinterpret_cast<void*>(deallocate)},
     {Py_tp_repr, reinterpret_cast<void*>(representation)},
     {Py_tp_str, reinterpret_cast<void*>(string_form)},
     {Py_tp_getset, attributes},
     {0, nullptr},
 };
+
+PyObject* type_object = nullptr;
 
 PyType_Spec spec = {
     "builtins.ValidatedEmail",
@@ -117,18 +130,19 @@ PyType_Spec spec = {
 }  // namespace
 
 PyObject* validated_email_type() {
-    static PyObject* type = nullptr;
-    if (type == nullptr) type = PyType_FromSpec(&spec);
-    return type;
+    if (type_object == nullptr) type_object = PyType_FromSpec(&spec);
+    return type_object;
 }
 
+void release_validated_email_type() { Py_CLEAR(type_object); }
+
 PyObject* make_validated_email(ValidatedAddress&& record) {
-    PyObject* type_object = validated_email_type();
-    if (type_object == nullptr) {
+    PyObject* created = validated_email_type();
+    if (created == nullptr) {
         PyErr_PrintEx(0);
         throw InternalFault("failed to create type object for ValidatedEmail");
     }
-    auto* type = reinterpret_cast<PyTypeObject*>(type_object);
+    auto* type = reinterpret_cast<PyTypeObject*>(created);
     allocfunc allocate = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
     PyObject* self = allocate(type, 0);
     if (self == nullptr) return nullptr;  // the record's texts go with `record`

@@ -8,9 +8,13 @@
 
 namespace quillet::python {
 
-// The type object, created on first use and kept for the rest of the process; null with an
-// error set when creation fails.
+// The type object, created on first use and kept until released; null with an error set
+// when creation fails.
 PyObject* validated_email_type();
+
+// Drops the type object, which belongs to the interpreter that created it; the next use
+// creates another.
+void release_validated_email_type();
 
 // A new ValidatedEmail that takes over `record`, or null with an error set.
 PyObject* make_validated_email(ValidatedAddress&& record);
