@@ -198,26 +198,49 @@ std::uint64_t lower_ascii_word(std::uint64_t word) noexcept {
     return word | (upper >> 2);
 }
 
-// Writes the plain-ASCII `text` with A to Z turned into a to z to both `first` and `second`.
-void copy_lower_twice(char* first, char* second, std::string_view text) noexcept {
-    const std::size_t n = text.size();
+// Writes `text` (at least 8 bytes) to each of `outs`, a word at a time, with `transform`
+// applied to each word. Inline word moves: a call to the library's copy for a text this
+// short costs more than the copy, and mixes its vector state with that of the check.
+template <class Transform, class... Out>
+void copy_words(std::string_view text, Transform transform, Out*... outs) noexcept {
     const auto copy_word = [&](std::size_t i) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
-        word = lower_ascii_word(word);
-        std::memcpy(first + i, &word, sizeof word);
-        std::memcpy(second + i, &word, sizeof word);
+        word = transform(word);
+        (std::memcpy(outs + i, &word, sizeof word), ...);
     };
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i) {
+    // Whole words, then the last eight bytes again, overlapping: every read stays inside.
+    for (std::size_t i = 0; i + 8 < text.size(); i += 8) copy_word(i);
+    copy_word(text.size() - 8);
+}
+
+// Writes `text` to `out`.
+void copy_short(char* out, std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n >= 8) {
+        copy_words(text, [](std::uint64_t word) { return word; }, out);
+    } else if (n >= 4) {  // the first four bytes and the last four, overlapping
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, text.data(), sizeof head);
+        std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + n - 4, &tail, sizeof tail);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+    }
+}
+
+// Writes the plain-ASCII `text` with A to Z turned into a to z to both `first` and `second`.
+void copy_lower_twice(char* first, char* second, std::string_view text) noexcept {
+    if (text.size() < 8) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
             const unsigned char b = byte_at(text, i);
             first[i] = second[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
         }
         return;
     }
-    // Whole words, then the last eight bytes again, overlapping: every read stays inside.
-    for (std::size_t i = 0; i + 8 < n; i += 8) copy_word(i);
-    copy_word(n - 8);
+    copy_words(text, lower_ascii_word, first, second);
 }
 
 }  // namespace
@@ -244,8 +267,10 @@ public:
         ValidatedAddress* record =
             start(storage, {at, domain.size(), address.size(), domain.size()}, false, out);
         if (record == nullptr) return nullptr;
-        out = put(out, address);
-        out = put(out, address.substr(0, at + 1));  // the local part and its '@'
+        copy_short(out, address);
+        out += address.size();
+        copy_short(out, address.substr(0, at + 1));  // the local part and its '@'
+        out += at + 1;
         copy_lower_twice(out, out + domain.size(), domain);
         return record;
     }
