@@ -157,8 +157,9 @@ void write_record_texts(char* out, std::string_view trimmed, std::string_view lo
 // included, is left to the general rules, which then decide from the start; so the check
 // needs to be right only about what it accepts. Returns the offset of the '@', or 0.
 std::size_t plain_address_at(std::string_view text) noexcept {
+    constexpr std::size_t kLongest = 64;  // one 64-bit mask per byte class
     const std::size_t n = text.size();
-    if (n < kMinAddressSize || n > 64) return 0;
+    if (n < kMinAddressSize || n > kLongest) return 0;
     const ByteClasses<1> c = classify_bytes<1>(text);
     const std::uint64_t at_bit = c.at[0];
     if (at_bit == 0 || (at_bit & (at_bit - 1)) != 0) return 0;  // not exactly one '@'
@@ -199,8 +200,8 @@ std::uint64_t lower_ascii_word(std::uint64_t word) noexcept {
 }
 
 // Writes `text` (at least 8 bytes) to each of `outs`, a word at a time, with `transform`
-// applied to each word. Inline word moves: a call to the library's copy for a text this
-// short costs more than the copy, and mixes its vector state with that of the check.
+// applied to each word. Inline word moves: measured on typical addresses, two calls to the
+// library's copy took longer than the whole check before them.
 template <class Transform, class... Out>
 void copy_words(std::string_view text, Transform transform, Out*... outs) noexcept {
     const auto copy_word = [&](std::size_t i) {
