@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the C++ core through CTest (a plain build and an
-# AddressSanitizer + UBSan build), the fuzz targets briefly, then the Python tests: against
-# the wheel in a fresh virtualenv (with the stub checks) and on every other Python 3.12+ found.
+# Sets everything up and runs every test: the generated Unicode tables against a fresh run of
+# their generator, the C++ core through CTest (a plain build and an AddressSanitizer + UBSan
+# build), the fuzz targets briefly, then the Python tests: against the wheel in a fresh
+# virtualenv (with the stub checks) and on every other Python 3.12+ found.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
+
+# The committed Unicode tables must be what the generator writes from the pinned data.
+log "generated Unicode tables are current"
+GENERATED="$(mktemp -d)"
+bash "$ROOT/tools/unicode/generate.sh" "$GENERATED"
+(cd "$GENERATED" && find . -type f) | while read -r file; do
+    if ! cmp -s "$GENERATED/$file" "$ROOT/$file"; then
+        echo "error: $file differs from what tools/unicode/generate.sh writes;" \
+            "run it and commit the result" >&2
+        exit 1
+    fi
+done
+rm -rf "$GENERATED"
 
 run_core_tests() {
     local name="$1"; shift
@@ -42,6 +56,14 @@ log "building the wheel"
 "$SCRATCH/venv/bin/python" -m pip install -q --disable-pip-version-check \
     "${PYTHON_TEST_TOOLS[@]}" "$SCRATCH"/wheelhouse/quillet-*.whl
 run_python_tests "$SCRATCH/venv"
+# The module carries its own Unicode engine; ICU serves only the C++ tests and benchmarks.
+log "the module links no ICU"
+module="$(cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -c 'import quillet; print(quillet.__file__)')"
+dynamic_section="$(readelf -d "$module")"
+if grep -i 'libicu' <<<"$dynamic_section"; then
+    echo "$module links ICU" >&2
+    exit 1
+fi
 log "type stub: stubtest and mypy --strict"
 (cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -m mypy.stubtest quillet \
     && "$SCRATCH/venv/bin/python" -m mypy --strict "$ROOT/tests/typing/usage.py")

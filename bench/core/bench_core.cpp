@@ -4,20 +4,27 @@
 // text the branch predictor learns the exact path and the figure flatters every loop that
 // branches per byte.
 #include <benchmark/benchmark.h>
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
 
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "icu_reference.h"
 #include "fastpath/fast_check.h"
 #include "fastpath/ultra_check.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
 #include "simd/scan.h"
+#include "validator/normalize.h"
 #include "validator/validate_address.h"
 
 namespace {
@@ -139,6 +146,62 @@ void validate_domain_on(benchmark::State& state, const std::array<std::string_vi
 }
 BENCHMARK_CAPTURE(validate_domain_on, ascii, kAsciiDomains)->Name("validate_domain/ascii");
 BENCHMARK_CAPTURE(validate_domain_on, idn, kIdnDomains)->Name("validate_domain/idn");
+
+// ToASCII alone, our engine beside ICU on the same names. The ICU row runs the reference the
+// oracle tests use, which is how the domain check called ICU before it had its own engine.
+template <std::size_t N>
+void to_ascii_engine_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) { return quillet::idna_to_ascii(t).has_value(); });
+}
+template <std::size_t N>
+void to_ascii_icu_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool,
+         [](std::string_view t) { return quillet::icu_reference::to_ascii(t).has_value(); });
+}
+BENCHMARK_CAPTURE(to_ascii_engine_on, idn, kIdnDomains)->Name("to_ascii/engine/idn");
+BENCHMARK_CAPTURE(to_ascii_icu_on, idn, kIdnDomains)->Name("to_ascii/icu/idn");
+
+// Non-ASCII local parts already in NFC: the quick check answers for them.
+constexpr std::array kNfcLocalParts = {
+    "jörg"sv, "иван"sv, "δοκιμή"sv, "用户"sv, "josé.garcia"sv, "राम"sv, "たろう"sv, "정민"sv,
+};
+// Local parts that NFC changes: decomposed accents, stacked marks out of order, conjoining
+// Hangul jamo, a composition exclusion.
+constexpr std::array kDecomposedLocalParts = {
+    "jo\u0308rg"sv,        "jose\u0301.garcia"sv, "a\u0302\u0323b"sv,   "\u1100\u1161\u11A8"sv,
+    "\u0958\u0915"sv,      "nguye\u0302\u0303n"sv, "\u212Bngstr\u00F6m"sv, "\u03B1\u0313\u0301"sv,
+};
+
+template <std::size_t N>
+void nfc_engine_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    walk(state, pool, [](std::string_view t) { return quillet::to_nfc(t).size(); });
+}
+BENCHMARK_CAPTURE(nfc_engine_on, nfc, kNfcLocalParts)->Name("nfc/engine/already_nfc");
+BENCHMARK_CAPTURE(nfc_engine_on, decomposed, kDecomposedLocalParts)
+    ->Name("nfc/engine/decomposed");
+
+// The same job by ICU: UTF-8 in, a new UTF-8 string out. Straight to ICU rather than through
+// the oracle's reference, whose own UTF-8 check would be counted against ICU.
+template <std::size_t N>
+void nfc_icu_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        state.SkipWithError("ICU's NFC normalizer is unavailable");
+        return;
+    }
+    walk(state, pool, [nfc](std::string_view t) {
+        UErrorCode error = U_ZERO_ERROR;
+        std::string out;
+        out.reserve(t.size());
+        icu::StringByteSink<std::string> sink(&out);
+        nfc->normalizeUTF8(0, icu::StringPiece(t.data(), static_cast<int32_t>(t.size())), sink,
+                           nullptr, error);
+        return out.size();
+    });
+}
+BENCHMARK_CAPTURE(nfc_icu_on, nfc, kNfcLocalParts)->Name("nfc/icu/already_nfc");
+BENCHMARK_CAPTURE(nfc_icu_on, decomposed, kDecomposedLocalParts)->Name("nfc/icu/decomposed");
 
 void BM_count_at_signs(benchmark::State& state) {
     for (auto _ : state) {

@@ -86,13 +86,4 @@ TEST(IdnaPlainAscii, AceLabelsInAnyCaseAreDecodedAndChecked) {
     }
 }
 
-TEST(IdnaPlainAscii, AcePrefixInAnyCase) {
-    for (std::string_view label : {"xn--"sv, "XN--a"sv, "xN--"sv, "Xn--bcher-kva"sv}) {
-        EXPECT_TRUE(quillet::starts_with_ace_prefix(label)) << label;
-    }
-    for (std::string_view label : {""sv, "xn-"sv, "xn-a-"sv, "yn--"sv, "x n--"sv, "xm--"sv}) {
-        EXPECT_FALSE(quillet::starts_with_ace_prefix(label)) << label;
-    }
-}
-
 }  // namespace

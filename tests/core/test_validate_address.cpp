@@ -85,6 +85,13 @@ const std::vector<KindCase> kKindRows = {
     {repeat("\u4e00", 22) + "@example.com", true, Kind::LocalTooLong, "66 bytes, 22 chars"},
     {repeat("\u4e00", 22) + "@example.com", false, Kind::LocalTooLong,
      "length before the SMTPUTF8 rule"},
+    {repeat("\u0958", 21) + "@example.com", true, Kind::LocalTooLong,
+     "63 bytes as written, 126 after NFC"},
+    {repeat("\u0958", 21) + "@localhost", true, Kind::LocalTooLong,
+     "length after NFC before the domain"},
+    {repeat("\u0958", 10) + "abcd@example.com", true, std::nullopt, "64 bytes after NFC"},
+    {"\u037e" + repeat("\u0958", 20) + "@example.com", true, Kind::InvalidCharacter,
+     "characters after NFC before its length"},
     // LeadingDot, TrailingDot.
     {".user@example.com", true, Kind::LeadingDot, "local part starts with '.'"},
     {".@example.com", true, Kind::LeadingDot, "local part is one '.'"},

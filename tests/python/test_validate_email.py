@@ -38,6 +38,8 @@ def test_non_ascii_local_part_is_normalized_and_needs_smtputf8():
         ("user.@example.com", "The email address cannot end with a period"),
         ("us..er@-bad", "The email address cannot have two periods in a row"),
         ("a" * 65 + "@example.com", "The local part (before '@') is too long"),
+        # 63 bytes as written, 126 once NFC has split each U+0958 in two.
+        ("\u0958" * 21 + "@example.com", "The local part (before '@') is too long"),
         ("user@" + "a" * 250 + ".com", "The domain is too long"),
         ("user@example", "The domain is not valid"),
         ('"user"@example.com', INVALID_CHARACTER),

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bytes.h"
-#include "domain/idna.h"
+#include "domain/ace_prefix.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 

@@ -8,12 +8,9 @@
 
 namespace quillet {
 
-// The ASCII form of `name` (valid UTF-8) through the UTS #46 processor, or nothing when the
-// conversion reports an error. Plain-ASCII names never need it: the domain check settles
-// them itself (domain/ascii_name.h).
+// The ASCII form of `name` through the UTS #46 processor, or nothing when the conversion
+// reports an error (ill-formed UTF-8 included). Plain-ASCII names never need it: the domain
+// check settles them itself (domain/ascii_name.h).
 std::optional<std::string> idna_to_ascii(std::string_view name);
-
-// Whether `label` begins with the ACE prefix "xn--", in any letter case.
-bool starts_with_ace_prefix(std::string_view label) noexcept;
 
 }  // namespace quillet

@@ -307,6 +307,8 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed,
         // NFC can turn an accepted character into a refused ASCII one (U+037E GREEK QUESTION
         // MARK becomes ';'); the normalized address must pass the rules it came through.
         if (check_local_characters(nfc, true).kind) return ValidationErrorKind::InvalidCharacter;
+        // NFC can also lengthen it: U+0958 (3 bytes) becomes two characters of 3 bytes each.
+        if (nfc.size() > kMaxLocalPartSize) return ValidationErrorKind::LocalTooLong;
         normalized_local = nfc;
     }
 

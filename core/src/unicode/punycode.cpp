@@ -1,0 +1,221 @@
+#include "unicode/punycode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace quillet::unicode {
+
+namespace {
+
+// The parameters RFC 3492 fixes for IDNA.
+constexpr unsigned kBase = 36;
+constexpr unsigned kTMin = 1;
+constexpr unsigned kTMax = 26;
+constexpr unsigned kSkew = 38;
+constexpr unsigned kDamp = 700;
+constexpr unsigned kInitialBias = 72;
+constexpr char32_t kInitialN = 0x80;
+constexpr char kDelimiter = '-';
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+// What adapt's loop leaves of a delta is at most this.
+constexpr unsigned kMaxAdaptedDelta = ((kBase - kTMin) * kTMax) / 2;
+
+// The last term of adapt for every delta its loop can leave, worked out at compile time:
+// a division by a variable is the slowest step of encoding, and this one runs per code point.
+constexpr auto kAdaptTail = [] {
+    std::array<std::uint8_t, kMaxAdaptedDelta + 1> tail{};
+    for (unsigned delta = 0; delta <= kMaxAdaptedDelta; ++delta) {
+        tail[delta] = static_cast<std::uint8_t>((kBase - kTMin + 1) * delta / (delta + kSkew));
+    }
+    return tail;
+}();
+
+template <class Int>
+Int adapt(Int delta, Int points, bool first_time) noexcept {
+    delta = first_time ? delta / kDamp : delta / 2;
+    delta += delta / points;
+    Int k = 0;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        k += kBase;
+    }
+    return k + kAdaptTail[delta];
+}
+
+// The threshold of the digit at position k of a variable-length number.
+template <class Int>
+Int threshold(Int k, Int bias) noexcept {
+    if (k <= bias) return kTMin;
+    if (k >= bias + kTMax) return kTMax;
+    return k - bias;
+}
+
+// (q - t) / (kBase - t) and its remainder. The threshold is nearly always kTMin or kTMax,
+// and a division by a constant is a multiplication, several times faster than by a variable.
+template <class Int>
+Int quotient_after_threshold(Int q, Int t) noexcept {
+    if (t == kTMin) return (q - kTMin) / (kBase - kTMin);
+    if (t == kTMax) return (q - kTMax) / (kBase - kTMax);
+    return (q - t) / (kBase - t);
+}
+
+template <class Int>
+Int remainder_after_threshold(Int q, Int t) noexcept {
+    if (t == kTMin) return (q - kTMin) % (kBase - kTMin);
+    if (t == kTMax) return (q - kTMax) % (kBase - kTMax);
+    return (q - t) % (kBase - t);
+}
+
+char encode_digit(std::uint64_t digit) noexcept {
+    return static_cast<char>(digit < 26 ? 'a' + digit : '0' + (digit - 26));
+}
+
+// The value of a digit, or kBase for a character that is none.
+std::uint64_t decode_digit(char c) noexcept {
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint64_t>(c - 'a');
+    if (c >= 'A' && c <= 'Z') return static_cast<std::uint64_t>(c - 'A');
+    if (c >= '0' && c <= '9') return static_cast<std::uint64_t>(c - '0') + 26;
+    return kBase;
+}
+
+bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The longest number one delta can need: every digit but the last divides what is left by
+// at least kBase - kTMax = 10, so a 64-bit delta needs at most 21 digits.
+constexpr std::size_t kMaxDigitsPerDelta = 21;
+
+// The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
+// no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Takes the non-basic
+// code points of the label sorted and without repeats, and writes to `write`, which has room
+// for kMaxDigitsPerDelta + 1 characters per code point; returns the end of what it wrote, or
+// nullptr when a delta overflows.
+template <class Delta>
+char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_non_basic,
+                char* write) {
+    Delta basic = 0;
+    for (const char32_t c : label) {
+        if (c < kInitialN) {
+            *write++ = static_cast<char>(c);
+            ++basic;
+        }
+    }
+    if (basic > 0) *write++ = kDelimiter;
+
+    char32_t n = kInitialN;
+    Delta delta = 0;
+    Delta bias = kInitialBias;
+    Delta handled = basic;
+    for (const char32_t next : distinct_non_basic) {
+        Delta step = 0;
+        if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
+            __builtin_add_overflow(delta, step, &delta)) {
+            return nullptr;
+        }
+        n = next;
+        for (const char32_t c : label) {
+            if (c < n && ++delta == 0) return nullptr;
+            if (c != n) continue;
+            Delta q = delta;
+            for (Delta k = kBase;; k += kBase) {
+                const Delta t = threshold<Delta>(k, bias);
+                if (q < t) break;
+                *write++ = encode_digit(t + remainder_after_threshold(q, t));
+                q = quotient_after_threshold(q, t);
+            }
+            *write++ = encode_digit(q);
+            bias = adapt<Delta>(delta, handled + 1, handled == basic);
+            delta = 0;
+            ++handled;
+        }
+        ++delta;
+        ++n;
+    }
+    return write;
+}
+
+}  // namespace
+
+bool punycode_encode(std::u32string_view label, std::string& out) {
+    // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
+    constexpr std::size_t kLongestFor32Bits = 3800;
+    // Labels of real names fit a buffer on the stack; only longer ones need the heap.
+    constexpr std::size_t kLongestOnStack = 63;
+    char output_on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
+    char32_t non_basic_on_stack[kLongestOnStack];
+    std::string output_on_heap;
+    std::u32string non_basic_on_heap;
+    char* output = output_on_stack;
+    char32_t* non_basic = non_basic_on_stack;
+    if (label.size() > kLongestOnStack) {
+        output_on_heap.resize(label.size() * (kMaxDigitsPerDelta + 1) + 1);
+        non_basic_on_heap.resize(label.size());
+        output = output_on_heap.data();
+        non_basic = non_basic_on_heap.data();
+    }
+    // The code points are inserted in increasing order, each value once.
+    char32_t* non_basic_end = std::copy_if(label.begin(), label.end(), non_basic,
+                                           [](char32_t c) { return c >= kInitialN; });
+    std::sort(non_basic, non_basic_end);
+    non_basic_end = std::unique(non_basic, non_basic_end);
+    const std::span<const char32_t> distinct(non_basic, non_basic_end);
+
+    char* end = label.size() <= kLongestFor32Bits
+                    ? encode_in<std::uint32_t>(label, distinct, output)
+                    : encode_in<std::uint64_t>(label, distinct, output);
+    if (end == nullptr) return false;
+    out.append(output, static_cast<std::size_t>(end - output));
+    return true;
+}
+
+bool punycode_decode(std::string_view encoded, std::u32string& out) {
+    const std::size_t start = out.size();
+    // Everything before the last delimiter is basic code points; the delimiter itself is
+    // there only when some are.
+    const std::size_t delimiter = encoded.rfind(kDelimiter);
+    std::size_t in = 0;
+    if (delimiter != std::string_view::npos && delimiter > 0) {
+        for (; in < delimiter; ++in) {
+            const auto c = static_cast<unsigned char>(encoded[in]);
+            if (c >= kInitialN) return false;
+            out.push_back(c);
+        }
+        ++in;
+    }
+
+    char32_t n = kInitialN;
+    std::uint64_t i = 0;
+    std::uint64_t bias = kInitialBias;
+    while (in < encoded.size()) {
+        const std::uint64_t length = out.size() - start + 1;
+        // A value of i at or above this bound would give a code point beyond U+10FFFF, so
+        // the arithmetic below stays far inside 64 bits.
+        const std::uint64_t bound = (kMaxCodePoint + 1 - n) * length;
+        const std::uint64_t old_i = i;
+        std::uint64_t w = 1;
+        for (std::uint64_t k = kBase;; k += kBase) {
+            if (in == encoded.size()) return false;
+            const std::uint64_t digit = decode_digit(encoded[in++]);
+            if (digit == kBase) return false;
+            if (digit > 0 && (w >= bound || digit > (bound - 1 - i) / w)) return false;
+            i += digit * w;
+            const std::uint64_t t = threshold<std::uint64_t>(k, bias);
+            if (digit < t) break;
+            // Past the bound w only matters if another nonzero digit follows, which fails.
+            w = w >= bound ? bound : w * (kBase - t);
+        }
+        bias = adapt<std::uint64_t>(i - old_i, length, old_i == 0);
+        n += static_cast<char32_t>(i / length);
+        i %= length;
+        if (is_surrogate(n)) return false;
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(start + i), n);
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace quillet::unicode

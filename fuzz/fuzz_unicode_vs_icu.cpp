@@ -1,0 +1,27 @@
+// Our UTS #46 ToASCII and NFC against ICU's on arbitrary bytes. Ill-formed UTF-8 must be
+// refused by ToASCII, never read past; well-formed text gets ICU's answer, unless it holds
+// a code point whose data changed between ICU's Unicode version and ours.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "domain/idna.h"
+#include "fuzz_support.h"
+#include "icu_reference.h"
+#include "validator/normalize.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::optional<std::string> ours = quillet::idna_to_ascii(text);
+    if (!quillet_fuzz::is_valid_utf8(text)) {
+        FUZZ_CHECK(!ours.has_value());
+        return 0;
+    }
+    if (quillet::icu_reference::holds_changed_code_point(text)) return 0;
+
+    FUZZ_CHECK(ours == quillet::icu_reference::to_ascii(text));
+    FUZZ_CHECK(quillet::to_nfc(text) == quillet::icu_reference::to_nfc(text));
+    return 0;
+}

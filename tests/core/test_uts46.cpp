@@ -1,0 +1,91 @@
+// The steps of ToASCII that the domain check's own tables do not reach: what mapping and
+// NFC do before the split into labels, how "xn--" labels are decoded and checked, and how
+// the bidi rule binds every label of a name once one label holds right-to-left text.
+#include "unicode/uts46.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Uts46Case {
+    std::string_view name;
+    std::optional<std::string_view> expected;
+    const char* why;
+};
+
+class Uts46ToAscii : public testing::TestWithParam<Uts46Case> {};
+
+TEST_P(Uts46ToAscii, Converts) {
+    const Uts46Case& c = GetParam();
+    std::string out;
+    const bool converted = quillet::unicode::to_ascii(c.name, out);
+    ASSERT_EQ(converted, c.expected.has_value()) << c.why << ", got \"" << out << "\"";
+    if (converted) {
+        EXPECT_EQ(out, *c.expected) << c.why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MappingAndNormalization, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{"a\u00adb.com", "ab.com", "an ignored code point (soft hyphen) vanishes"},
+        Uts46Case{"a\u0308.com", "xn--4ca.com", "NFC composes a and the combining diaeresis"},
+        Uts46Case{"\u03c2.com", "xn--3xa.com", "final sigma kept: a deviation, nontransitional"},
+        Uts46Case{"\uff58\uff4e--bcher-kva.de", "xn--bcher-kva.de",
+                  "fullwidth letters map to an ACE label, which is then decoded"},
+        Uts46Case{"\u00fc.\u00fc", "xn--tda.xn--tda", "every non-ASCII label is encoded"},
+        Uts46Case{"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+                  "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc.de",
+                  "xn--tdaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.de",
+                  "no length check: a label longer than 63 bytes once encoded"},
+        Uts46Case{"\xff.com", std::nullopt, "a byte that never occurs in UTF-8"},
+        Uts46Case{"\xc3", std::nullopt, "UTF-8 cut short at the end"},
+        Uts46Case{"\xed\xa0\x80.com", std::nullopt, "an encoded surrogate"}));
+
+// U+3300 SQUARE APAATO maps to four katakana: a short name that mapping makes longer than
+// any buffer sized for names as written.
+TEST(Uts46Mapping, ExpansionBeyondTheWrittenLength) {
+    std::string squares, katakana;
+    for (int i = 0; i < 100; ++i) {
+        squares += "\u3300";
+        katakana += "\u30a2\u30d1\u30fc\u30c8";
+    }
+    std::string from_squares, from_katakana;
+    ASSERT_TRUE(quillet::unicode::to_ascii(squares + ".jp", from_squares));
+    ASSERT_TRUE(quillet::unicode::to_ascii(katakana + ".jp", from_katakana));
+    EXPECT_EQ(from_squares, from_katakana);
+    EXPECT_TRUE(from_squares.starts_with("xn--")) << from_squares;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AceLabels, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{"xn--zca.\u00fc", "xn--zca.xn--tda", "a valid ACE label stays as written"},
+        Uts46Case{"xn--\u00fc.com", std::nullopt, "non-ASCII in an ACE label"},
+        Uts46Case{"xn--a-ccb.com", std::nullopt, "decodes to text not in NFC"},
+        Uts46Case{"xn--7ba.com", std::nullopt, "decodes to a mapped code point (upper-case A)"},
+        Uts46Case{"xn--0y0c.com", std::nullopt, "decodes to a disallowed code point"},
+        Uts46Case{"xn--a-wbb.com", std::nullopt, "decodes to a label opening with a mark"},
+        Uts46Case{"xn--.\u00fc", std::nullopt, "decodes to nothing"},
+        Uts46Case{"xn--a-.\u00fc", std::nullopt, "decodes to ASCII only"},
+        Uts46Case{"xn--xn---3ra.\u00fc", std::nullopt, "decodes to a label beginning xn--"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    BidiAcrossLabels, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{"1.a\u00fc", "1.xn--a-eha", "no right-to-left text: the rule binds nothing"},
+        Uts46Case{"a.\u05d0", "a.xn--4db", "an ASCII label that satisfies the rule"},
+        Uts46Case{"1.\u05d0", std::nullopt, "an ASCII label opening with a digit, bound later"},
+        Uts46Case{"\u05d0.a-", std::nullopt, "an ASCII label ending with a hyphen"},
+        Uts46Case{"1a.xn--4db", std::nullopt, "right-to-left text from a decoded label binds"},
+        Uts46Case{"\u05d0..com", "xn--4db..com", "an empty label breaks no condition"},
+        Uts46Case{"a\u05d0.com", std::nullopt, "a label mixing directions"}));
+
+}  // namespace
