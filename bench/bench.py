@@ -44,6 +44,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
+import arrow_columns
 import quillet
 import workloads
 
@@ -396,13 +397,7 @@ _MEMORY_PROBE = r"""
 import gc, json, sys
 sys.path.insert(0, {here!r})
 import workloads, quillet
-
-def status(field):
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) * 1024
-    raise RuntimeError(field)
+from resident import status
 
 texts = workloads.make("typical", {count})
 text_bytes = sum(len(s.encode()) for s in texts)
@@ -780,6 +775,9 @@ def main(argv: list[str] | None = None) -> int:
         print("-- memory of batch_is_valid", file=sys.stderr, flush=True)
         memory = measure_memory(big)
 
+    print("-- data-frame columns", file=sys.stderr, flush=True)
+    results["arrow_columns"] = arrow_columns.measure(args.quick)
+
     results["meta"] = {
         "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
         "machine_kind": MACHINE_KIND,
@@ -802,6 +800,7 @@ def main(argv: list[str] | None = None) -> int:
 
     args.out_dir.mkdir(parents=True, exist_ok=True)
     text = markdown(results["meta"], results, memory, core)
+    text += "\n\n" + arrow_columns.markdown(results["arrow_columns"])
     print(text)
     (args.out_dir / "latest.md").write_text(text + "\n")
     (args.out_dir / "latest.json").write_text(json.dumps(results, indent=1) + "\n")

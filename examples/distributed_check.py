@@ -1,6 +1,7 @@
 """Checks a CSV or Parquet file of e-mail addresses on a Dask cluster.
 
-Each partition's address column goes to quillet.batch_is_valid in one call; the verdicts are
+Each partition's address column goes to quillet.batch_is_valid as it is, in one call (quillet
+reads the column's Arrow buffers in place, with no list of Python strings); the verdicts are
 written beside the addresses, in a new boolean column, to a CSV or Parquet output chosen by
 its extension. Without --scheduler the work runs on a local cluster of worker processes
 (one thread each: batch_is_valid keeps the GIL, so processes, not threads, run in parallel).
@@ -25,6 +26,7 @@ from pathlib import PurePath
 
 import dask
 import dask.dataframe as dd
+import numpy as np
 import pandas as pd
 import quillet
 from dask.distributed import Client, LocalCluster
@@ -56,16 +58,13 @@ def read_addresses(path: str, column: str, blocksize: str) -> dd.DataFrame:
 def check_partition(
     frame: pd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool
 ) -> pd.DataFrame:
-    """One partition with its verdicts added: one batch_is_valid call for the whole column.
+    """One partition with its verdicts added: one batch_is_valid call on the column itself,
+    which quillet reads in place through the Arrow interface.
 
-    A missing address (a null in Parquet) is not an address, so its verdict is False."""
-    addresses = frame[column]
-    present = addresses.notna()
-    verdicts = pd.Series(False, index=frame.index, dtype=bool)
-    verdicts[present] = quillet.batch_is_valid(
-        addresses[present].tolist(), allow_smtputf8=allow_smtputf8
-    )
-    return frame.assign(**{verdict_column: verdicts})
+    A missing address (a null in Parquet) is not an address: batch_is_valid gives None
+    there, which the bool array takes as False."""
+    verdicts = quillet.batch_is_valid(frame[column], allow_smtputf8=allow_smtputf8)
+    return frame.assign(**{verdict_column: np.array(verdicts, dtype=bool)})
 
 
 def check(

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_PACKAGES=(g++ libicu-dev libgtest-dev)
 # From PyPI: what builds the module, and what its tests use.
 PYTHON_BUILD_TOOLS=("scikit-build-core>=0.10" "cmake>=3.24" ninja)
-PYTHON_TEST_TOOLS=(pytest hypothesis numpy mypy "dask[distributed]" pandas pyarrow
+PYTHON_TEST_TOOLS=(pytest hypothesis numpy mypy "dask[distributed]" pandas pyarrow polars
     unicodedata2==18.0.0)
 
 log() { printf '\n== %s\n' "$*"; }

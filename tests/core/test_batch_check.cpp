@@ -57,4 +57,23 @@ TEST(BatchCheck, InvalidElementChangesOnlyItsPosition) {
     EXPECT_EQ(batch_check(texts, true), (std::vector<std::uint8_t>{1, 0, 1}));
 }
 
+TEST(BatchCheckEach, MissingItemsKeepTheirPlaceAndAFailureStopsTheLoop) {
+    const std::vector<std::string_view> texts = {"a@b.c"sv, ""sv, "nope"sv, ""sv, "x@y.z"sv};
+    // Item 1 is a null, item 3 cannot be read; item 4 must never be asked for.
+    std::vector<std::size_t> asked;
+    auto source = [&](std::size_t i, std::string_view& text) {
+        asked.push_back(i);
+        if (i == 1) return quillet::Item::missing;
+        if (i == 3) return quillet::Item::failed;
+        text = texts[i];
+        return quillet::Item::text;
+    };
+    std::vector<std::uint8_t> verdicts(texts.size(), 0xff);
+    EXPECT_FALSE(quillet::batch_check_each(verdicts, true, source));
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
+    // Verdicts up to the failure are written; from there on nothing is.
+    EXPECT_EQ(verdicts, (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing,
+                                                   quillet::kInvalid, 0xff, 0xff}));
+}
+
 }  // namespace

@@ -225,3 +225,22 @@ def test_bad_command_lines_are_refused(argv, capsys):
         distributed_check.main(argv)
     assert exited.value.code == 2
     assert "error:" in capsys.readouterr().err
+
+
+@pytest.mark.parametrize(
+    "dtype",
+    [
+        "str",  # what the CSV reader gives: Arrow-backed strings
+        object,  # a frame built by hand from Python strings
+        "category",  # dictionary-encoded, as a Parquet file written from a categorical reads back
+        "string[pyarrow]",  # pandas' nullable string type
+    ],
+)
+def test_a_partition_column_of_any_string_dtype_is_checked_as_it_is(dtype):
+    addresses = ADDRESSES[:300] + [None]
+    frame = pd.DataFrame({"email": pd.Series(addresses, dtype=dtype)})
+    checked = distributed_check.check_partition(frame, "email", "is_valid", False)
+    assert checked["is_valid"].dtype == bool
+    assert checked["is_valid"].tolist() == [
+        a is not None and quillet.is_valid(a, allow_smtputf8=False) for a in addresses
+    ]

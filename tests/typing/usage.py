@@ -28,6 +28,17 @@ def screen(addresses: list[str]) -> list[str]:
     return [address for address, ok in zip(addresses, verdicts) if ok]
 
 
+class Column:
+    """Stands for any exporter of an Arrow column, such as a pandas or polars Series."""
+
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object:
+        raise NotImplementedError
+
+
+def screen_column(column: Column) -> list[bool | None]:
+    return quillet.batch_is_valid(column, allow_smtputf8=False)
+
+
 def quick(address: str) -> bool:
     return quillet.is_valid(address) and quillet.is_valid_ultra(email=address)
 

@@ -1,7 +1,7 @@
 """Fast e-mail address validation."""
 
 from collections.abc import Sequence
-from typing import Final, final
+from typing import Final, Protocol, final, overload
 
 __all__ = [
     "ValidatedEmail",
@@ -60,5 +60,22 @@ def is_valid(email: str, *, allow_smtputf8: _Flag = True) -> bool:
 def is_valid_ultra(email: str) -> bool:
     """Ultra-fast is_valid using zero-copy validation"""
 
+# A column of strings handed over through the Arrow PyCapsule interface: a pyarrow Array or
+# ChunkedArray, a pandas or polars Series, or anything else that exports one.
+class _ArrowStreamExportable(Protocol):
+    def __arrow_c_stream__(self, requested_schema: object | None = None) -> object: ...
+
+class _ArrowArrayExportable(Protocol):
+    def __arrow_c_array__(
+        self, requested_schema: object | None = None
+    ) -> tuple[object, object]: ...
+
+@overload
 def batch_is_valid(emails: Sequence[str], *, allow_smtputf8: _Flag = True) -> list[bool]:
     """Batch validate multiple emails (for high throughput)"""
+
+# A null of the column gives None at its place.
+@overload
+def batch_is_valid(
+    emails: _ArrowStreamExportable | _ArrowArrayExportable, *, allow_smtputf8: _Flag = True
+) -> list[bool | None]: ...

@@ -1,18 +1,14 @@
 #include "lib/batch_check.h"
 
-#include "lib/fast_is_valid.h"
-
 namespace quillet {
 
 std::vector<std::uint8_t> batch_check(std::span<const std::string_view> texts,
                                       bool allow_smtputf8) {
-    std::vector<std::uint8_t> verdicts;
-    if (texts.empty()) return verdicts;
-    // One allocation for the whole list, sized up front; the loop never grows it.
-    verdicts.reserve(texts.size());
-    for (const std::string_view text : texts) {
-        verdicts.push_back(fast_is_valid(text, allow_smtputf8) ? 1 : 0);
-    }
+    std::vector<std::uint8_t> verdicts(texts.size());
+    batch_check_each(verdicts, allow_smtputf8, [texts](std::size_t i, std::string_view& text) {
+        text = texts[i];
+        return Item::text;
+    });
     return verdicts;
 }
 

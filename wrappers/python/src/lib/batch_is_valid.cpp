@@ -1,16 +1,18 @@
-// batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence.
+// batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence or
+// item of an Arrow column of strings.
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "lib/arrow_capsule.h"
 #include "lib/batch_check.h"
 #include "lib/binding.h"
 #include "lib/conversions.h"
 #include "lib/entry_points.h"
-#include "lib/fast_is_valid.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
 #include "lib/text_list.h"
+#include "lib/verdict_list.h"
 
 namespace quillet::python {
 namespace {
@@ -19,30 +21,52 @@ constexpr const char* kPositional[] = {"emails"};
 constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
 constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
 
-PyObject* to_python_list(const std::vector<std::uint8_t>& verdicts) {
-    PyRef list(PyList_New(static_cast<Py_ssize_t>(verdicts.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < verdicts.size(); ++i) {
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), to_python_bool(verdicts[i] != 0));
-    }
-    return list.release();
-}
-
 // Checks each item of an exact list or tuple as soon as its text is taken, while the string
 // is still in the cache: a second pass over a million scattered strings costs a cache miss
 // each. The answers and the errors are those of converting everything first, because no
 // Python code runs in between and the flag, a real bool, cannot fail.
-bool check_items_in_place(PyObject* sequence, bool allow_smtputf8,
-                          std::vector<std::uint8_t>& verdicts) {
-    const Py_ssize_t size = PySequence_Fast_GET_SIZE(sequence);
-    verdicts.reserve(static_cast<std::size_t>(size));
+PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
+    VerdictList result(PySequence_Fast_GET_SIZE(sequence));
+    if (!result) return nullptr;
+    // Each text is checked before the next conversion reuses the scratch.
     Utf8Scratch scratch;
-    for (Py_ssize_t i = 0; i < size; ++i) {
-        std::string_view text;
-        if (!convert_text(PySequence_Fast_GET_ITEM(sequence, i), scratch, text)) return false;
-        verdicts.push_back(fast_is_valid(text, allow_smtputf8) ? 1 : 0);
+    auto take_text = [sequence, &scratch](std::size_t i, std::string_view& text) {
+        PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+        return convert_text(item, scratch, text) ? Item::text : Item::failed;
+    };
+    const bool converted = batch_check_each(result.verdicts(), allow_smtputf8, take_text);
+    if (!converted) {
+        prefix_conversion_error("emails");
+        return nullptr;
     }
-    return true;
+    return result.finish();
+}
+
+// The flag is converted before the column is exported, so a wrong flag leaves no Arrow
+// structure behind; a sequence reports a wrong flag only after converting all its items.
+PyObject* check_arrow_column(const ArrowExport& source, PyObject* flag) {
+    bool allow_smtputf8 = true;
+    if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) return nullptr;
+    return check_arrow_column(source, allow_smtputf8);
+}
+
+PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
+    std::vector<std::uint8_t> verdicts;
+    {
+        // The copies are released before the result list is built, so the two never
+        // occupy memory together.
+        TextList list;
+        if (!convert_text_list(emails, list)) {
+            prefix_conversion_error("emails");
+            return nullptr;
+        }
+        bool allow_smtputf8 = true;
+        if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
+            return nullptr;
+        }
+        verdicts = batch_check(list.texts, allow_smtputf8);
+    }
+    return to_python_list(verdicts);
 }
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -51,30 +75,17 @@ PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* emails = slots[0];
         PyObject* flag = slots[1];
-        std::vector<std::uint8_t> verdicts;
         if ((PyList_CheckExact(emails) || PyTuple_CheckExact(emails)) &&
             (flag == nullptr || PyBool_Check(flag))) {
-            if (!check_items_in_place(emails, flag != Py_False, verdicts)) {
-                prefix_conversion_error("emails");
-                return nullptr;
-            }
-            return to_python_list(verdicts);
+            return check_items_in_place(emails, flag != Py_False);
         }
-        {
-            // The copies are released before the result list is built, so the two never
-            // occupy memory together.
-            TextList list;
-            if (!convert_text_list(emails, list)) {
-                prefix_conversion_error("emails");
-                return nullptr;
-            }
-            bool allow_smtputf8 = true;
-            if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
-                return nullptr;
-            }
-            verdicts = batch_check(list.texts, allow_smtputf8);
+        // str and bytes export no column; the sequence conversion refuses them.
+        if (!PyUnicode_Check(emails) && !PyBytes_Check(emails)) {
+            ArrowExport source;
+            if (!find_arrow_export(emails, source)) return nullptr;
+            if (source.method) return check_arrow_column(source, flag);
         }
-        return to_python_list(verdicts);
+        return check_copied_items(emails, flag);
     });
 }
 
