@@ -34,6 +34,17 @@ void expect_classes_of_each_byte(const quillet::Kernel& kernel, std::string_view
         ASSERT_EQ(is_set(c.label, i), inside && (quillet::reference::in_label_set(b) || b == '.'))
             << "byte " << int(b);
     }
+    // The one-word form of a short text, which full validation's shortcut reads, holds the
+    // same bits as the first word of the whole-text masks.
+    if (text.size() <= 64) {
+        const quillet::ChunkBits w = kernel.classify_short_text(text);
+        EXPECT_EQ(w.at, c.at[0]);
+        EXPECT_EQ(w.dot, c.dot[0]);
+        EXPECT_EQ(w.hyphen, c.hyphen[0]);
+        EXPECT_EQ(w.high, c.high[0]);
+        EXPECT_EQ(w.local, c.local[0]);
+        EXPECT_EQ(w.label, c.label[0]);
+    }
 }
 
 class ClassifyBytes : public EachKernel {};

@@ -24,6 +24,9 @@ struct Kernel {
     std::optional<bool> (*fast_check)(std::string_view text) noexcept;
     std::optional<bool> (*fast_tiers)(std::string_view text) noexcept;
     bool (*ultra_check)(std::string_view text) noexcept;
+    // The classes of every byte of a text of at most 64 bytes, bit k for byte k: full
+    // validation's shortcut for typical addresses tests its rules on these masks.
+    ChunkBits (*classify_short_text)(std::string_view text) noexcept;
     // The classes of every byte of a text of up to 256 bytes, gathered from the chunks that
     // the checks above see, so that the tests can compare the classification byte by byte.
     TextClasses (*classify_text)(std::string_view text) noexcept;

@@ -15,7 +15,7 @@
 #include "domain/domain_form.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
-#include "simd/byte_classes.h"
+#include "simd/kernel.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -160,28 +160,28 @@ std::size_t plain_address_at(std::string_view text) noexcept {
     constexpr std::size_t kLongest = 64;  // one 64-bit mask per byte class
     const std::size_t n = text.size();
     if (n < kMinAddressSize || n > kLongest) return 0;
-    const ByteClasses<1> c = classify_bytes<1>(text);
-    const std::uint64_t at_bit = c.at[0];
+    const ChunkBits c = active_kernel().classify_short_text(text);
+    const std::uint64_t at_bit = c.at;
     if (at_bit == 0 || (at_bit & (at_bit - 1)) != 0) return 0;  // not exactly one '@'
-    const std::uint64_t all = bits_below(0, n);
+    const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t local = at_bit - 1;
     const std::uint64_t domain = all & ~(local | at_bit);
     const std::uint64_t last = std::uint64_t{1} << (n - 1);
 
     // A local part is at most 62 bytes here, so within its limit.
-    const std::uint64_t local_dots = c.dot[0] & local;
-    std::uint64_t broken = local & ~c.local[0];
+    const std::uint64_t local_dots = c.dot & local;
+    std::uint64_t broken = local & ~c.local;
     broken |= local_dots & (1 | (local_dots >> 1) | (at_bit >> 1));  // first, doubled, last
 
     // A domain is at most 62 bytes here, so every label within its limit.
-    const std::uint64_t domain_dots = c.dot[0] & domain;
+    const std::uint64_t domain_dots = c.dot & domain;
     const std::uint64_t starts = ((domain_dots | at_bit) << 1) & all;
     const std::uint64_t ends = ((domain_dots >> 1) | last) & domain;
-    broken |= domain & ~c.label[0];
+    broken |= domain & ~c.label;
     broken |= domain_dots & (starts | ends);  // an empty label
-    broken |= c.hyphen[0] & (starts | ends);
+    broken |= c.hyphen & (starts | ends);
     // Hyphens in the third and fourth places may make an ACE label, which IDNA decodes.
-    broken |= (starts << 2) & c.hyphen[0] & (c.hyphen[0] >> 1);
+    broken |= (starts << 2) & c.hyphen & (c.hyphen >> 1);
 
     // A name of digits and dots only is refused; one ending in a letter is not such a name.
     const unsigned folded = byte_at(text, n - 1) | 0x20u;

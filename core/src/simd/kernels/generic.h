@@ -58,6 +58,25 @@ template <class Check>
     return check.result();
 }
 
+// Gathers the classes of a text of at most 64 bytes into one set of masks.
+struct ClassifyShortText {
+    static constexpr bool kSets = true;
+    ChunkBits classes{};
+
+    explicit ClassifyShortText(std::string_view) noexcept {}
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        const ChunkBits new_bits = {bits.at & fresh,    bits.dot & fresh,   bits.hyphen & fresh,
+                                    bits.high & fresh,  bits.local & fresh, bits.label & fresh};
+        classes = join_chunks(classes, new_bits, start);
+        return true;
+    }
+    ChunkBits result() const noexcept { return classes; }
+};
+
+inline ChunkBits kernel_classify_short_text(std::string_view text) noexcept {
+    return run_chunks<ClassifyShortText>(text.substr(0, 64));
+}
+
 // Gathers the classes of every byte of a text into whole-text masks, for the tests.
 struct ClassifyText {
     static constexpr bool kSets = true;
@@ -203,5 +222,6 @@ extern const Kernel kernel;
 constinit const Kernel kernel = {
     Target::kName,       &kernel_ascii_prescan,    &kernel_count_at_signs,
     &kernel_find_at_sign, &kernel_long_ascii_check, &kernel_fast_check,
-    &kernel_fast_tiers,  &kernel_ultra_check,      &kernel_classify_text,
+    &kernel_fast_tiers,  &kernel_ultra_check,      &kernel_classify_short_text,
+    &kernel_classify_text,
 };
