@@ -63,8 +63,8 @@ def measure_speed(repetitions: int) -> dict:
         direct, via_list = [], []
         for _ in range(repetitions):
             floor.append(_cpu_ns(lambda: list(map(len, texts))))
-            direct.append(_cpu_ns(lambda: quillet.batch_is_valid(column)))
-            via_list.append(_cpu_ns(lambda: quillet.batch_is_valid(to_list())))
+            direct.append(_cpu_ns(lambda column=column: quillet.batch_is_valid(column)))
+            via_list.append(_cpu_ns(lambda to_list=to_list: quillet.batch_is_valid(to_list())))
         rows[library] = {
             "direct_ns": statistics.median(direct) / COUNT,
             "via_list_ns": statistics.median(via_list) / COUNT,

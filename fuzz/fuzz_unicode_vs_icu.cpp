@@ -19,9 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!ours.has_value());
         return 0;
     }
-    if (quillet::icu_reference::holds_changed_code_point(text)) return 0;
+    // A label that only becomes "xn--" through mapping (fullwidth letters) hides its code
+    // points from the input, but not from whichever side converted it.
+    const std::optional<std::string> theirs = quillet::icu_reference::to_ascii(text);
+    const auto holds_changed = [](const std::optional<std::string>& form) {
+        return form && quillet::icu_reference::holds_changed_code_point(*form);
+    };
+    if (quillet::icu_reference::holds_changed_code_point(text) || holds_changed(ours) ||
+        holds_changed(theirs)) {
+        return 0;
+    }
 
-    FUZZ_CHECK(ours == quillet::icu_reference::to_ascii(text));
+    FUZZ_CHECK(ours == theirs);
     FUZZ_CHECK(quillet::to_nfc(text) == quillet::icu_reference::to_nfc(text));
     return 0;
 }

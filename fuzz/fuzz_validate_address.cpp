@@ -27,6 +27,19 @@ std::string ascii_lower(std::string_view text) {
     return lower;
 }
 
+bool same_outcome(const quillet::Outcome<ValidatedAddress>& a,
+                  const quillet::Outcome<ValidatedAddress>& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&a)) {
+        return *kind == std::get<ValidationErrorKind>(b);
+    }
+    const ValidatedAddress& x = std::get<ValidatedAddress>(a);
+    const ValidatedAddress& y = std::get<ValidatedAddress>(b);
+    return x.original() == y.original() && x.local_part() == y.local_part() &&
+           x.domain() == y.domain() && x.normalized() == y.normalized() &&
+           x.ascii_domain() == y.ascii_domain() && x.smtputf8() == y.smtputf8();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!quillet_fuzz::is_valid_utf8(input)) return 0;
 
     const auto outcome = quillet::validate_address(input, allow_smtputf8);
+    // The check that settles typical plain-ASCII addresses first changes no outcome.
+    FUZZ_CHECK(same_outcome(outcome,
+                            quillet::validate_address_by_general_rules(input, allow_smtputf8)));
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         // No check produces the catch-all kind.
         FUZZ_CHECK(*kind != ValidationErrorKind::Invalid);

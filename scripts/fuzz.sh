@@ -31,7 +31,8 @@ log "building the fuzz targets in $BUILD"
 "$CMAKE" --build "$BUILD"
 
 TARGETS=(${FUZZ_TARGETS:-fuzz_ultra_check fuzz_fast_is_valid fuzz_validate_address
-         fuzz_validate_domain fuzz_ip_literal fuzz_scan fuzz_kernels fuzz_unicode_vs_icu})
+         fuzz_validate_domain fuzz_ip_literal fuzz_scan fuzz_kernels fuzz_unicode_vs_icu
+         fuzz_fast_is_valid_bytes fuzz_arrow_column})
 WORK="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/quillet-fuzz.XXXXXX")}"
 failed=()
 for target in "${TARGETS[@]}"; do

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the generated Unicode tables against a fresh run of
 # their generator, the C++ core through CTest (a plain build, a build with the scalar kernel
-# alone and an AddressSanitizer + UBSan build), the fuzz targets briefly, then the Python
-# tests: against the wheel in a fresh virtualenv (with the stub checks) and on every other
-# Python 3.12+ found.
+# alone and an AddressSanitizer + UBSan build), the fuzz targets briefly, the Python tests
+# against the repaired wheel in a fresh virtualenv with the system's ICU hidden (with the stub
+# checks), the sdist's install and smoke test, the core suite cross-built for aarch64 under
+# qemu, the Python tests on every other Python 3.12+ found, and last the format check.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
@@ -40,41 +41,18 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Every fuzz target for a few seconds on its seeds (scripts/fuzz.sh runs them for longer).
 bash "$ROOT/scripts/fuzz.sh" 5
 
-# Runs from a directory outside the source tree, so quillet comes from the virtualenv alone.
-# pytest exits 5 when it collected nothing; that is a failure here too.
-run_python_tests() {
-    local venv="$1"
-    log "Python tests on $("$venv/bin/python" --version)"
-    (cd "$SCRATCH" && "$venv/bin/python" -m pytest -q -p no:cacheprovider \
-        --rootdir "$ROOT" -c "$ROOT/pyproject.toml" "$ROOT/tests/python")
-}
-
-# The wheel, installed alone into a fresh virtualenv: a file that only the source tree has
-# cannot hide. Its stub is checked against the module and against typed code.
-SCRATCH="$(mktemp -d)"
-trap 'rm -rf "$SCRATCH"' EXIT
-log "building the wheel"
-"$ROOT/.venv/bin/python" -m pip wheel -q --disable-pip-version-check --no-build-isolation \
-    --no-deps -w "$SCRATCH/wheelhouse" "$ROOT"
-"$PRIMARY_PYTHON" -m venv "$SCRATCH/venv"
-"$SCRATCH/venv/bin/python" -m pip install -q --disable-pip-version-check \
-    "${PYTHON_TEST_TOOLS[@]}" "$SCRATCH"/wheelhouse/quillet-*.whl
-run_python_tests "$SCRATCH/venv"
-# The module carries its own Unicode engine; ICU serves only the C++ tests and benchmarks.
-log "the module links no ICU"
-module="$(cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -c 'import quillet; print(quillet.__file__)')"
-dynamic_section="$(readelf -d "$module")"
-if grep -i 'libicu' <<<"$dynamic_section"; then
-    echo "$module links ICU" >&2
-    exit 1
-fi
-log "type stub: stubtest and mypy --strict"
-(cd "$SCRATCH" && "$SCRATCH/venv/bin/python" -m mypy.stubtest quillet \
-    && "$SCRATCH/venv/bin/python" -m mypy --strict "$ROOT/tests/typing/usage.py")
+# The repaired wheel, alone in a fresh virtualenv, with the system's ICU hidden; then the
+# sdist, compiled from itself alone; then the core suite cross-built for aarch64.
+bash "$ROOT/scripts/test_wheel.sh"
+bash "$ROOT/scripts/test_sdist.sh"
+bash "$ROOT/scripts/test_aarch64.sh"
 
 while read -r version python; do
     [ "$python" = "$PRIMARY_PYTHON" ] && continue
     install_into_venv "$ROOT/.venv-$version" "$python"
     run_python_tests "$ROOT/.venv-$version"
 done < <(find_pythons)
+
+# Last, so a formatting slip does not hide the result of any test.
+bash "$ROOT/scripts/format.sh" --check
 log "all tests passed"

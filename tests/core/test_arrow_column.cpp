@@ -272,6 +272,22 @@ TEST(CheckArrowChunk, EmptyChunkNeedsNoBuffers) {
     EXPECT_TRUE(result.verdicts.empty());
 }
 
+TEST(CheckArrowChunk, EmptyTextsNeedNoCharacterBuffer) {
+    // A slice of empty strings whose offsets do not start at 0, from a producer that left
+    // out the character buffer: no text is read, and none may be located off a null pointer
+    // (UBSan builds report that).
+    const std::int64_t offsets[] = {0, 13, 13, 13};
+    const void* buffers[] = {nullptr, offsets, nullptr};
+    ArrowArray array{};
+    array.length = 2;
+    array.offset = 1;
+    array.n_buffers = 3;
+    array.buffers = buffers;
+    const Check result = check({Values::large_utf8}, array);
+    EXPECT_TRUE(result.ok) << result.fault;
+    EXPECT_EQ(result.verdicts, (std::vector<std::uint8_t>(2, quillet::kInvalid)));
+}
+
 TEST(CheckArrowChunk, NullColumnIsAllMissing) {
     ArrowArray nulls{};
     nulls.length = 3;

@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"\u2000\u00e9", "\u00e9", "non-whitespace non-ASCII stops the trim"},
         TrimCase{"\0 x \0"sv, "\0 x \0"sv, "NUL is an ordinary character"},
         TrimCase{" \xe2\x80", "\xe2\x80", "cut sequence at the end stops the trim"},
-        TrimCase{"\x80\x80 ", "\x80\x80", "stray continuations stop the trim"}));
+        TrimCase{"\x80\x80 ", "\x80\x80", "stray continuations stop the trim"},
+        TrimCase{"\xe0\x80\xa0x", "\xe0\x80\xa0x", "overlong space in three bytes stops it"},
+        TrimCase{"x\xf0\x80\x80\xa0", "x\xf0\x80\x80\xa0", "overlong space in four bytes"},
+        TrimCase{"\xe0\x82\xa0x", "\xe0\x82\xa0x", "overlong no-break space"}));
 
 TEST(TrimWhitespace, EveryCodePointAgreesWithTheProperty) {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {

@@ -6,14 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "validator/text.h"
+
 namespace {
 
+using quillet::RecordStorage;
 using quillet::validate_address;
+using quillet::validate_address_by_general_rules;
 using quillet::ValidatedAddress;
 using Kind = quillet::ValidationErrorKind;
 
@@ -277,6 +283,188 @@ TEST(ValidateAddressProperty, RecordsAreSelfConsistent) {
                 << address << " normalized to " << record.normalized();
             EXPECT_EQ(std::get<ValidatedAddress>(again).normalized(), record.normalized());
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A typical plain-ASCII address is settled by one masked check before the general rules; it
+// must give the record the general rules give, and leave everything else to them.
+
+std::string describe(const quillet::Outcome<ValidatedAddress>& outcome) {
+    if (const auto* kind = std::get_if<Kind>(&outcome)) {
+        return "kind " + std::to_string(static_cast<int>(*kind));
+    }
+    const ValidatedAddress& r = std::get<ValidatedAddress>(outcome);
+    return "record [" + std::string(r.original()) + "|" + std::string(r.local_part()) + "|" +
+           std::string(r.domain()) + "|" + std::string(r.normalized()) + "|" +
+           std::string(r.ascii_domain()) + "|" + (r.smtputf8() ? "8" : "a") + "]";
+}
+
+void expect_same_as_general_rules(const std::string& address) {
+    for (const bool allow : {true, false}) {
+        ASSERT_EQ(describe(validate_address(address, allow)),
+                  describe(validate_address_by_general_rules(address, allow)))
+            << "address: \"" << address << "\"";
+    }
+}
+
+struct PlainCase {
+    std::string address;
+    std::string why;
+};
+
+void PrintTo(const PlainCase& c, std::ostream* out) { *out << c.why; }
+
+class ValidateAddressPlainCheck : public testing::TestWithParam<PlainCase> {};
+
+TEST_P(ValidateAddressPlainCheck, SameOutcomeAsTheGeneralRules) {
+    expect_same_as_general_rules(GetParam().address);
+}
+
+const std::vector<PlainCase> kPlainRows = {
+    {"a@b.co", "shortest texts: local part and '@' under four bytes"},
+    {"abc@b.co", "local part and '@' of exactly four bytes"},
+    {"abcdefg@ab.c", "local part and '@' of eight bytes, domain under eight"},
+    {"john.smith42@Example.COM", "upper case lowered across a whole word and its tail"},
+    {"J@EXAMPLE.ORG", "upper-case domain of exactly eight bytes"},
+    {repeat("a", 50) + "@example.com", "64 bytes: the longest the check takes"},
+    {repeat("a", 51) + "@example.com", "65 bytes: left to the general rules"},
+    {repeat("a", 62) + "@b", "longest local part the check can see, one-label domain"},
+    {"u@ab--cd.com", "hyphens in the third and fourth places: maybe an ACE label"},
+    {"u@a--b.com", "doubled hyphen elsewhere stays on the check"},
+    {"u@xn--bcher-kva.de", "ACE label decoded by IDNA"},
+    {"u@XN--BCHER-KVA.DE", "ACE label in capitals"},
+    {"u@xn--zz.de", "invalid Punycode"},
+    {"u@example.123", "numeric top-level label after a letter label"},
+    {"u@123.456", "digits and dots only"},
+    {"u@1.b", "one-letter top-level label"},
+    {"u@-a.com", "label starting with a hyphen"},
+    {"u@a-.com", "label ending with a hyphen"},
+    {"u@a.-com", "last label starting with a hyphen"},
+    {"u@.a.com", "empty first label"},
+    {"u@a..com", "empty inner label"},
+    {"u@a.com.", "empty last label"},
+    {"u@localhost", "single label"},
+    {"u@", "empty domain"},
+    {"@a.com", "empty local part"},
+    {".u@a.com", "leading dot"},
+    {"u.@a.com", "trailing dot"},
+    {"u..v@a.com", "doubled dot"},
+    {"u@@a.com", "two '@' together"},
+    {"u@a.com@b.com", "second '@' in the domain"},
+    {"u v@a.com", "space inside"},
+    {" u@a.com", "leading space: trimmed first"},
+    {"u@a.com\t", "trailing tab: trimmed first"},
+    {"u@a_b.com", "underscore in a label"},
+    {"u@[1.2.3.4]", "address literal"},
+    {"!#$%&'*+-/=?^_`{|}~@a.com", "every symbol in the local part"},
+    {"u@b\u00fccher.de", "non-ASCII domain"},
+    {"\u00fc@a.com", "non-ASCII local part"},
+    {std::string("u\0@a.com", 8), "NUL byte"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPlainRows));
+
+// Addresses built from pieces that sit on the edges of the check's rules, at lengths around
+// its 64-byte limit. Half of them use only pieces that keep an address plain, so that many
+// are accepted; the other half mix in pieces that break a rule or need the general rules.
+std::string make_ascii_address(std::mt19937& random) {
+    static const std::vector<std::string> kPlainLocal = {"a", "Z", "9", "x.y", "-", "_", "+"};
+    static const std::vector<std::string> kOtherLocal = {
+        ".", "..", "~", "'", " ", "(", "\"", "@", "\x7f", "\t"};
+    static const std::vector<std::string> kPlainDomain = {"a", "B", "7", "com", "-", "a.", "Q."};
+    static const std::vector<std::string> kOtherDomain = {
+        ".", "..", "--", "xn--", "XN--", "ab--", "_", "@", " ", "[", "]", "123", "0", "\x01"};
+    const bool plain_only = random() % 2 == 0;
+    auto pick = [&](const std::vector<std::string>& plain, const std::vector<std::string>& other) {
+        const bool take_other = !plain_only && random() % 3 == 0;
+        const std::vector<std::string>& from = take_other ? other : plain;
+        return from[random() % from.size()];
+    };
+    std::string local;
+    const std::size_t local_pieces = random() % 4 == 0 ? random() % 40 : random() % 8;
+    for (std::size_t i = 0; i < local_pieces; ++i) local += pick(kPlainLocal, kOtherLocal);
+    std::string domain;
+    const std::size_t domain_pieces = random() % 4 == 0 ? random() % 30 : random() % 8;
+    for (std::size_t i = 0; i < domain_pieces; ++i) domain += pick(kPlainDomain, kOtherDomain);
+    if (random() % 2 == 0) domain += ".com";
+    std::string address = local + "@" + domain;
+    if (random() % 16 == 0) address = " " + address;
+    return address;
+}
+
+TEST(ValidateAddressPlainCheck, AgreesWithTheGeneralRulesOnGeneratedAddresses) {
+    std::mt19937 random(20261215);
+    std::set<std::string> outcomes;
+    std::size_t accepted_plain = 0;
+    for (int round = 0; round < 30000; ++round) {
+        const std::string address = make_ascii_address(random);
+        expect_same_as_general_rules(address);
+        if (HasFatalFailure()) return;
+        const auto got = validate_address(address, true);
+        const std::string seen = describe(got);
+        outcomes.insert(seen.starts_with("kind") ? seen : "accepted");
+        if (!seen.starts_with("kind") && address.size() <= 64) ++accepted_plain;
+    }
+    // The generator must reach acceptance on both sides of the length limit, and the kinds
+    // of the local and domain rules.
+    EXPECT_GT(accepted_plain, 1000u);
+    for (const Kind kind : {Kind::Empty, Kind::TooManyAt, Kind::LeadingDot, Kind::TrailingDot,
+                            Kind::ConsecutiveDots, Kind::InvalidCharacter, Kind::InvalidDomain}) {
+        EXPECT_TRUE(outcomes.contains("kind " + std::to_string(static_cast<int>(kind))))
+            << static_cast<int>(kind);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The caller's storage is asked for once, and only for an accepted address.
+
+struct CountingStorage {
+    alignas(ValidatedAddress) unsigned char room[sizeof(ValidatedAddress)];
+    bool give_room = true;
+    int requests = 0;
+
+    RecordStorage storage() {
+        return {[](void* context) -> void* {
+                    auto* self = static_cast<CountingStorage*>(context);
+                    ++self->requests;
+                    return self->give_room ? self->room : nullptr;
+                },
+                this};
+    }
+};
+
+TEST(ValidateAddressStorage, RecordIsBuiltInTheStorageGiven) {
+    // One plain address and one that needs the general rules.
+    for (const std::string address : {"user@Example.com", " J\u00f6rg@b\u00fccher.de"}) {
+        CountingStorage place;
+        const auto got = validate_address(address, true, place.storage());
+        ASSERT_TRUE(std::holds_alternative<ValidatedAddress*>(got)) << address;
+        ValidatedAddress* record = std::get<ValidatedAddress*>(got);
+        EXPECT_EQ(static_cast<void*>(record), static_cast<void*>(place.room)) << address;
+        EXPECT_EQ(place.requests, 1) << address;
+        EXPECT_EQ(record->original(), quillet::trim_whitespace(address));
+        record->~ValidatedAddress();
+    }
+}
+
+TEST(ValidateAddressStorage, RejectedAddressNeverAsksForStorage) {
+    for (const std::string address : {"user@localhost", "a..b@example.com", ""}) {
+        CountingStorage place;
+        const auto got = validate_address(address, true, place.storage());
+        EXPECT_TRUE(std::holds_alternative<Kind>(got)) << address;
+        EXPECT_EQ(place.requests, 0) << address;
+    }
+}
+
+TEST(ValidateAddressStorage, StorageWithoutRoomGivesNoRecord) {
+    for (const std::string address : {"user@example.com", "j\u00f6rg@example.com"}) {
+        CountingStorage place;
+        place.give_room = false;
+        const auto got = validate_address(address, true, place.storage());
+        ASSERT_TRUE(std::holds_alternative<ValidatedAddress*>(got)) << address;
+        EXPECT_EQ(std::get<ValidatedAddress*>(got), nullptr) << address;
+        EXPECT_EQ(place.requests, 1) << address;
     }
 }
 

@@ -41,9 +41,9 @@ class ColumnStream:
 
     ERROR = b"chunk source went away"
 
-    def __init__(self, chunks, type=pa.string(), fail_at=None):
+    def __init__(self, chunks, type=None, fail_at=None):
         self.chunks = chunks
-        self.type = type
+        self.type = pa.string() if type is None else type
         self.fail_at = fail_at
         self.chunks_given = 0
         self.released = 0

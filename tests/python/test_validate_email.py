@@ -2,7 +2,7 @@
 
 import pytest
 import quillet
-from hypothesis import given
+from hypothesis import given, settings
 from hypothesis import strategies as st
 from quillet import EmailValidator, ValidatedEmail, validate_email
 
@@ -304,6 +304,31 @@ def test_module_function_and_method_agree(address, allow):
     assert outcome(lambda a: validate_email(a, allow_smtputf8=allow), address) == outcome(
         EmailValidator(allow).validate_email, address
     )
+
+
+# Plain-ASCII addresses: most near a typical address, the rest with a rule broken here and
+# there. A space in front is trimmed away, so both forms must give the same result; the
+# spaced form never takes the shortcut for typical addresses, so each answer is reached by
+# both routes.
+NEAR_TYPICAL = (
+    r"[a-zA-Z0-9_+\-]{1,40}(\.[a-zA-Z0-9]{1,30})?"
+    r"@([a-zA-Z0-9\-]{1,6}\.){1,3}[a-zA-Z0-9\-]{1,6}"
+)
+ROUGH_ASCII = r"[a-zA-Z0-9._+\-'(]{0,70}@([a-zA-Z0-9\-_@]{0,6}\.){0,4}[a-zA-Z0-9\-]{0,6}"
+
+
+@settings(max_examples=300)
+@given(
+    address=st.one_of(
+        st.from_regex(NEAR_TYPICAL, fullmatch=True), st.from_regex(ROUGH_ASCII, fullmatch=True)
+    ),
+    allow=st.booleans(),
+)
+def test_surrounding_space_changes_no_ascii_outcome(address, allow):
+    def validate(a):
+        return validate_email(a, allow_smtputf8=allow)
+
+    assert outcome(validate, " " + address) == outcome(validate, address)
 
 
 def test_numpy_booleans_are_flags():

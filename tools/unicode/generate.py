@@ -359,7 +359,7 @@ def nfc_vectors(ud: ModuleType, nfc: NormalizationData) -> list[tuple[str, str]]
     for cp in CODE_POINTS:
         if cp not in SURROGATES and nfc_of(ud, cp) != chr(cp):
             inputs[chr(cp)] = None
-    for cp, parts in nfc.decompositions.items():
+    for parts in nfc.decompositions.values():
         starters = len(list(itertools.takewhile(lambda p: ud.combining(chr(p)) == 0, parts)))
         head, marks = parts[:starters], parts[starters:]
         if any(ud.combining(chr(p)) == 0 for p in marks):  # a starter after a mark

@@ -40,6 +40,10 @@ Decoded decode_at(std::string_view text, std::size_t start, std::size_t size) no
         if (!is_continuation(next)) return kNotDecoded;
         cp = (cp << 6) | (next & 0x3F);
     }
+    // An overlong form is malformed too: "\xE0\x80\xA0" spells a space, yet it is no
+    // character, so it must stop the trim rather than be cut away as whitespace.
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[size]) return kNotDecoded;
     return {cp, size};
 }
 

@@ -1,9 +1,11 @@
 #include "validator/validate_address.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "domain/domain_form.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
+#include "simd/byte_classes.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -146,10 +149,140 @@ void write_record_texts(char* out, std::string_view trimmed, std::string_view lo
     }
 }
 
+// The check that settles a typical address at once: at most 64 bytes of plain ASCII, a local
+// part of accepted characters with single inner dots, and a domain name of two labels or
+// more made of letters, digits and inner hyphens, ending in a letter, which IDNA would only
+// lower-case. Every byte is classified in a few vector steps and the rules become bitwise
+// tests on the class masks, with no branch per byte. Anything else, every rejection
+// included, is left to the general rules, which then decide from the start; so the check
+// needs to be right only about what it accepts. Returns the offset of the '@', or 0.
+std::size_t plain_address_at(std::string_view text) noexcept {
+    constexpr std::size_t kLongest = 64;  // one 64-bit mask per byte class
+    const std::size_t n = text.size();
+    if (n < kMinAddressSize || n > kLongest) return 0;
+    const ByteClasses<1> c = classify_bytes<1>(text);
+    const std::uint64_t at_bit = c.at[0];
+    if (at_bit == 0 || (at_bit & (at_bit - 1)) != 0) return 0;  // not exactly one '@'
+    const std::uint64_t all = bits_below(0, n);
+    const std::uint64_t local = at_bit - 1;
+    const std::uint64_t domain = all & ~(local | at_bit);
+    const std::uint64_t last = std::uint64_t{1} << (n - 1);
+
+    // A local part is at most 62 bytes here, so within its limit.
+    const std::uint64_t local_dots = c.dot[0] & local;
+    std::uint64_t broken = local & ~c.local[0];
+    broken |= local_dots & (1 | (local_dots >> 1) | (at_bit >> 1));  // first, doubled, last
+
+    // A domain is at most 62 bytes here, so every label within its limit.
+    const std::uint64_t domain_dots = c.dot[0] & domain;
+    const std::uint64_t starts = ((domain_dots | at_bit) << 1) & all;
+    const std::uint64_t ends = ((domain_dots >> 1) | last) & domain;
+    broken |= domain & ~c.label[0];
+    broken |= domain_dots & (starts | ends);  // an empty label
+    broken |= c.hyphen[0] & (starts | ends);
+    // Hyphens in the third and fourth places may make an ACE label, which IDNA decodes.
+    broken |= (starts << 2) & c.hyphen[0] & (c.hyphen[0] >> 1);
+
+    // A name of digits and dots only is refused; one ending in a letter is not such a name.
+    const unsigned folded = byte_at(text, n - 1) | 0x20u;
+    const bool ends_in_letter = folded >= 'a' && folded <= 'z';
+    if (broken != 0 || local == 0 || domain_dots == 0 || !ends_in_letter) return 0;
+    return static_cast<std::size_t>(std::countr_zero(at_bit));
+}
+
+// The eight ASCII bytes of `word` with A to Z turned into a to z, all at once: a byte gets
+// its 0x20 bit when adding 0x3F carries it to 0x80 (it is 'A' or above) and adding 0x25 does
+// not (it is 'Z' or below). No byte is 0x80 or above, so no sum carries into the next byte.
+std::uint64_t lower_ascii_word(std::uint64_t word) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t upper = (word + 0x3F * kOnes) & ~(word + 0x25 * kOnes) & (0x80 * kOnes);
+    return word | (upper >> 2);
+}
+
+// Writes `text` (at least 8 bytes) to each of `outs`, a word at a time, with `transform`
+// applied to each word. Inline word moves: measured on typical addresses, two calls to the
+// library's copy took longer than the whole check before them.
+template <class Transform, class... Out>
+void copy_words(std::string_view text, Transform transform, Out*... outs) noexcept {
+    const auto copy_word = [&](std::size_t i) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        word = transform(word);
+        (std::memcpy(outs + i, &word, sizeof word), ...);
+    };
+    // Whole words, then the last eight bytes again, overlapping: every read stays inside.
+    for (std::size_t i = 0; i + 8 < text.size(); i += 8) copy_word(i);
+    copy_word(text.size() - 8);
+}
+
+// Writes `text` to `out`.
+void copy_short(char* out, std::string_view text) noexcept {
+    const std::size_t n = text.size();
+    if (n >= 8) {
+        copy_words(text, [](std::uint64_t word) { return word; }, out);
+    } else if (n >= 4) {  // the first four bytes and the last four, overlapping
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, text.data(), sizeof head);
+        std::memcpy(&tail, text.data() + n - 4, sizeof tail);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + n - 4, &tail, sizeof tail);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+    }
+}
+
+// Writes the plain-ASCII `text` with A to Z turned into a to z to both `first` and `second`.
+void copy_lower_twice(char* first, char* second, std::string_view text) noexcept {
+    if (text.size() < 8) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char b = byte_at(text, i);
+            first[i] = second[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+        }
+        return;
+    }
+    copy_words(text, lower_ascii_word, first, second);
+}
+
 }  // namespace
 
-Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8) {
-    const std::string_view trimmed = trim_whitespace(address);
+// Constructs records in the caller's storage; the one writer of a record's buffer.
+class RecordWriter {
+public:
+    // A record constructed in `storage` with room for texts of these sizes, whose buffer is
+    // `buffer`; null when the storage gave no room.
+    static ValidatedAddress* start(RecordStorage storage, const ValidatedAddress::Sizes& sizes,
+                                   bool smtputf8, char*& buffer) {
+        void* room = storage.get(storage.context);
+        if (room == nullptr) return nullptr;
+        auto* record = new (room) ValidatedAddress();
+        buffer = record->make_room(sizes, smtputf8);
+        return record;
+    }
+
+    // The record of an address that plain_address_at accepted, with its '@' at `at`.
+    static ValidatedAddress* write_plain(std::string_view address, std::size_t at,
+                                         RecordStorage storage) {
+        const std::string_view domain = address.substr(at + 1);
+        char* out = nullptr;
+        ValidatedAddress* record =
+            start(storage, {at, domain.size(), address.size(), domain.size()}, false, out);
+        if (record == nullptr) return nullptr;
+        copy_short(out, address);
+        out += address.size();
+        copy_short(out, address.substr(0, at + 1));  // the local part and its '@'
+        out += at + 1;
+        copy_lower_twice(out, out + domain.size(), domain);
+        return record;
+    }
+};
+
+namespace {
+
+// Every rule in order on an address already trimmed.
+Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed,
+                                                     bool allow_smtputf8,
+                                                     RecordStorage storage) {
     if (trimmed.empty()) return ValidationErrorKind::Empty;
 
     const std::size_t at = trimmed.find('@');
@@ -183,19 +316,53 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
     if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
     const DomainForm& form = std::get<DomainForm>(resolved);
 
-    // The record is built inside the returned object and written in place, never moved: the
-    // lambda's one return of its one named result is elided, where the early returns above
-    // would make the compiler move a named result out.
-    return [&] {
-        const std::size_t ascii_size = form.size(domain);
-        Outcome<ValidatedAddress> result(std::in_place_type<ValidatedAddress>);
-        char* const buffer = std::get<ValidatedAddress>(result).make_room(
-            {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
-            scan.non_ascii);
+    const std::size_t ascii_size = form.size(domain);
+    char* buffer = nullptr;
+    ValidatedAddress* record = RecordWriter::start(
+        storage, {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
+        scan.non_ascii, buffer);
+    if (record != nullptr) {
         write_record_texts(buffer, trimmed, local, normalized_local, domain, form,
                            scan.non_ascii);
-        return result;
-    }();
+    }
+    return record;
+}
+
+// Runs `validate` with storage on the stack, then moves the record out.
+template <class Validate>
+Outcome<ValidatedAddress> returned_by_value(Validate&& validate) {
+    alignas(ValidatedAddress) unsigned char room[sizeof(ValidatedAddress)];
+    const Outcome<ValidatedAddress*> built =
+        validate(RecordStorage{[](void* context) -> void* { return context; }, room});
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&built)) return *kind;
+    ValidatedAddress* record = std::get<ValidatedAddress*>(built);
+    Outcome<ValidatedAddress> result(std::move(*record));
+    record->~ValidatedAddress();
+    return result;
+}
+
+}  // namespace
+
+Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow_smtputf8,
+                                            RecordStorage storage) {
+    // An address the check accepts begins and ends with a visible character: its own trim.
+    if (const std::size_t at = plain_address_at(address)) {
+        return RecordWriter::write_plain(address, at, storage);
+    }
+    return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+}
+
+Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8) {
+    return returned_by_value([&](RecordStorage storage) {
+        return validate_address(address, allow_smtputf8, storage);
+    });
+}
+
+Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
+                                                            bool allow_smtputf8) {
+    return returned_by_value([&](RecordStorage storage) {
+        return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+    });
 }
 
 }  // namespace quillet

@@ -8,9 +8,27 @@
 
 namespace quillet {
 
+// Where full validation constructs the record of an accepted address: `get(context)` returns
+// uninitialised room for one ValidatedAddress, or null when none can be had. It is called
+// only once every rule has passed, and at most once.
+struct RecordStorage {
+    void* (*get)(void* context);
+    void* context;
+};
+
 // Trims `address` (valid UTF-8, not yet trimmed), checks the local part, has the domain
-// checked by validate_domain, and assembles the record; or returns the kind of the first
-// broken rule. Pure; never throws for any input.
+// checked by validate_domain, and constructs the record in `storage`; or returns the kind of
+// the first broken rule. Returns the record, which the caller owns and destroys, or null
+// when the storage gave no room. Pure apart from `storage`; throws only what it throws.
+Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow_smtputf8,
+                                            RecordStorage storage);
+
+// The same, with the record returned by value.
 Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8);
+
+// The same outcome through the general rules alone, without the single pass that settles a
+// typical plain-ASCII address first: what that pass must agree with.
+Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
+                                                            bool allow_smtputf8);
 
 }  // namespace quillet

@@ -6,19 +6,6 @@
 
 namespace quillet {
 
-char* ValidatedAddress::make_room(const Sizes& sizes, bool smtputf8) {
-    layout_ = Layout{sizes.local_part + 1 + sizes.domain + sizes.normalized + sizes.ascii_domain,
-                     sizes.local_part + 1 + sizes.domain,
-                     sizes.local_part,
-                     sizes.domain,
-                     sizes.normalized,
-                     sizes.ascii_domain,
-                     smtputf8};
-    // Default-initialised: every byte is written by the caller before it is read.
-    heap_.reset(layout_.total > kInlineCapacity ? new char[layout_.total] : nullptr);
-    return buffer();
-}
-
 ValidatedAddress::ValidatedAddress(std::string_view local_part, std::string_view domain,
                                    std::string_view normalized, std::string_view ascii_domain,
                                    bool smtputf8) {

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
-
-#include "outcome.h"
 
 namespace quillet {
 
@@ -21,8 +20,8 @@ public:
     // about 60 bytes with its normalized form and ASCII domain.
     static constexpr std::size_t kInlineCapacity = 144;
 
-    // An empty record. Not defaulted: value-initialisation (a record made in place in an
-    // Outcome) would then zero the whole inline buffer, which nothing reads before writing.
+    // An empty record. Not defaulted: value-initialisation (a record made in place) would
+    // then zero the whole inline buffer, which nothing reads before writing.
     ValidatedAddress() noexcept {}  // NOLINT(modernize-use-equals-default)
 
     // Builds the record from its parts; `local_part` "@" `domain` is the trimmed address.
@@ -52,11 +51,10 @@ public:
     std::size_t total_size() const noexcept { return layout_.total; }
 
 private:
-    // Full validation writes its record's texts straight into the buffer, so that the
-    // record is built inside the returned object and never copied; nothing else can write
-    // into a record.
-    friend Outcome<ValidatedAddress> validate_address(std::string_view address,
-                                                      bool allow_smtputf8);
+    // Full validation writes its record's texts straight into the buffer of a record it
+    // constructs in the caller's storage, so that the record is never copied or moved;
+    // nothing else can write into a record.
+    friend class RecordWriter;
 
     // The byte counts of the parts, for a record whose texts are written in place.
     struct Sizes {
@@ -69,7 +67,21 @@ private:
     // Gives an empty record room for texts of these sizes, left unwritten, and returns the
     // buffer. The caller fills all total_size() bytes (original with its '@', normalized,
     // then ascii_domain) before any field is read.
-    char* make_room(const Sizes& sizes, bool smtputf8);
+    // Inline: it is most of the work of recording a short address.
+    char* make_room(const Sizes& sizes, bool smtputf8) {
+        const auto size = [](std::size_t bytes) { return static_cast<std::uint32_t>(bytes); };
+        const std::size_t original = sizes.local_part + 1 + sizes.domain;
+        layout_ = Layout{size(original + sizes.normalized + sizes.ascii_domain),
+                         size(original),
+                         size(sizes.local_part),
+                         size(sizes.domain),
+                         size(sizes.normalized),
+                         size(sizes.ascii_domain),
+                         smtputf8};
+        // Default-initialised: every byte is written by the caller before it is read.
+        heap_.reset(layout_.total > kInlineCapacity ? new char[layout_.total] : nullptr);
+        return buffer();
+    }
 
     char* buffer() noexcept { return heap_ ? heap_.get() : inline_; }
     const char* data() const noexcept { return heap_ ? heap_.get() : inline_; }
@@ -79,14 +91,15 @@ private:
     // The layout of `other` and a buffer of its size, contents unwritten.
     void take_layout_and_allocate(const ValidatedAddress& other);
 
-    // Where each text lies in the buffer; all zero for an empty record.
+    // Where each text lies in the buffer; all zero for an empty record. No text comes near
+    // 4 GiB: the local part has at most 64 bytes and the domain is bounded by its own rules.
     struct Layout {
-        std::size_t total = 0;
-        std::size_t original = 0;
-        std::size_t local_part = 0;
-        std::size_t domain = 0;
-        std::size_t normalized = 0;
-        std::size_t ascii_domain = 0;
+        std::uint32_t total = 0;
+        std::uint32_t original = 0;
+        std::uint32_t local_part = 0;
+        std::uint32_t domain = 0;
+        std::uint32_t normalized = 0;
+        std::uint32_t ascii_domain = 0;
         bool smtputf8 = false;
     };
 

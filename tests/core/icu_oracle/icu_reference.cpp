@@ -127,7 +127,8 @@ bool holds_changed_code_point(std::string_view text) {
     std::u32string code_points;
     if (!unicode::decode_utf8(text, code_points)) return false;
     // An "xn--" label hides its code points in ASCII: decode every run of ASCII that follows
-    // the prefix up to a dot. (A prefix spelt with characters that only map to it is missed.)
+    // the prefix up to a dot. (A prefix spelt with characters that only map to it is missed:
+    // pass the converted form too.)
     for (std::size_t at = 0; at + 4 <= text.size(); ++at) {
         if (!starts_with_ace_prefix(text.substr(at))) continue;
         std::size_t end = at + 4;

@@ -141,6 +141,10 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
     const auto last = static_cast<std::int64_t>(load<Offset>(offsets, array.offset + array.length));
     if (first < 0 || last < first) return fail(fault, "offsets out of order");
     if (data == nullptr && last > first) return fail(fault, "no character data buffer");
+    // Texts are addressed from the first offset. Without a character buffer every text is
+    // empty and starts there, so they all point at one empty string: a null pointer may not
+    // be moved even by the offset of an empty text.
+    const char* const characters = data != nullptr ? data + first : "";
     std::int64_t bad_item = -1;
     // Captured by value: the loop's stores of verdict bytes may alias any memory, so fields
     // read through a reference would be loaded again for every item.
@@ -155,7 +159,8 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
                 bad_item = i;
                 return Item::failed;
             }
-            text = std::string_view(data + start, static_cast<std::size_t>(end - start));
+            text = std::string_view(characters + (start - first),
+                                    static_cast<std::size_t>(end - start));
             return Item::text;
         });
     if (!read) return fail(fault, "offsets of item " + std::to_string(bad_item) + " out of range");

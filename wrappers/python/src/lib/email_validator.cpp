@@ -6,7 +6,6 @@
 #include "lib/conversions.h"
 #include "lib/fault_barrier.h"
 #include "lib/validated_email.h"
-#include "validator/validate_address.h"
 
 namespace quillet::python {
 namespace {
@@ -68,7 +67,7 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
         if (!measure_text_argument(slots[0], kMethodTable.positional[0], email)) return nullptr;
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
         return with_utf8_form(slots[0], email, [&](std::string_view text) {
-            return to_python(validate_address(text, allow_smtputf8));
+            return validate_to_python(text, allow_smtputf8);
         });
     });
 }

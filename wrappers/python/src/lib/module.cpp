@@ -14,7 +14,7 @@
 namespace quillet::python {
 namespace {
 
-constexpr const char* kVersion = "0.2.0";
+constexpr const char* kVersion = QUILLET_VERSION;  // from pyproject.toml, through CMake
 
 void release_module(void* module);
 

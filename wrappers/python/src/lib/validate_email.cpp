@@ -6,7 +6,6 @@
 #include "lib/entry_points.h"
 #include "lib/fault_barrier.h"
 #include "lib/validated_email.h"
-#include "validator/validate_address.h"
 
 namespace quillet::python {
 namespace {
@@ -31,7 +30,7 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             return nullptr;
         }
         return with_utf8_form(slots[0], email, [&](std::string_view text) {
-            return to_python(validate_address(text, allow_smtputf8));
+            return validate_to_python(text, allow_smtputf8);
         });
     });
 }

@@ -1,15 +1,14 @@
 #include "lib/validated_email.h"
 
 #include <cstddef>
-#include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "internal_fault.h"
 #include "lib/conversions.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
+#include "validator/validate_address.h"
 
 namespace quillet::python {
 namespace {
@@ -27,8 +26,8 @@ PyObject* new_str(std::string_view text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-// The allocation slot. Instances come only from make_validated_email, which constructs the
-// whole record in place right away, so the memory is not zeroed first as
+// The allocation slot. Instances come only from full validation, which constructs the whole
+// record in place right away, so the memory is not zeroed first as
 // PyType_GenericAlloc would: the record is most of the object and writing it twice is most
 // of the cost of a result.
 PyObject* allocate_unfilled(PyTypeObject* type, Py_ssize_t) {
@@ -136,7 +135,11 @@ PyObject* validated_email_type() {
 
 void release_validated_email_type() { Py_CLEAR(type_object); }
 
-PyObject* make_validated_email(ValidatedAddress&& record) {
+namespace {
+
+// The record storage of full validation: allocates the instance once the address has passed
+// every rule, keeps it in `*context`, and hands out the room for its record.
+void* allocate_for_record(void* context) {
     PyObject* created = validated_email_type();
     if (created == nullptr) {
         PyErr_PrintEx(0);
@@ -145,10 +148,11 @@ PyObject* make_validated_email(ValidatedAddress&& record) {
     auto* type = reinterpret_cast<PyTypeObject*>(created);
     allocfunc allocate = type->tp_alloc != nullptr ? type->tp_alloc : PyType_GenericAlloc;
     PyObject* self = allocate(type, 0);
-    if (self == nullptr) return nullptr;  // the record's texts go with `record`
-    new (&record_of(self)) ValidatedAddress(std::move(record));
-    return self;
+    *static_cast<PyObject**>(context) = self;
+    return self == nullptr ? nullptr : &reinterpret_cast<ValidatedEmailObject*>(self)->record;
 }
+
+}  // namespace
 
 void to_value_error(ValidationErrorKind kind) {
     const std::string_view text = message(kind);
@@ -156,12 +160,15 @@ void to_value_error(ValidationErrorKind kind) {
     if (value) PyErr_SetObject(PyExc_ValueError, value.get());
 }
 
-PyObject* to_python(Outcome<ValidatedAddress>&& outcome) {
-    if (auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
+PyObject* validate_to_python(std::string_view text, bool allow_smtputf8) {
+    PyObject* self = nullptr;
+    const Outcome<ValidatedAddress*> outcome =
+        validate_address(text, allow_smtputf8, RecordStorage{allocate_for_record, &self});
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         to_value_error(*kind);
         return nullptr;
     }
-    return make_validated_email(std::move(std::get<ValidatedAddress>(outcome)));
+    return self;  // null, with the interpreter's error set, when allocation failed
 }
 
 }  // namespace quillet::python

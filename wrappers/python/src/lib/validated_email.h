@@ -3,8 +3,9 @@
 
 #include <Python.h>
 
-#include "outcome.h"
-#include "validator/validated_address.h"
+#include <string_view>
+
+#include "error_kind.h"
 
 namespace quillet::python {
 
@@ -16,14 +17,12 @@ PyObject* validated_email_type();
 // creates another.
 void release_validated_email_type();
 
-// A new ValidatedEmail that takes over `record`, or null with an error set.
-PyObject* make_validated_email(ValidatedAddress&& record);
-
 // Sets ValueError carrying the kind's message.
 void to_value_error(ValidationErrorKind kind);
 
-// What both validate_email entry points return: the record as a ValidatedEmail, or null
-// with the ValueError of the kind set.
-PyObject* to_python(Outcome<ValidatedAddress>&& outcome);
+// What both validate_email entry points return: a new ValidatedEmail holding the record of
+// `text`, built in place inside the object, or null with the ValueError of the rule it
+// breaks, or the interpreter's error, set.
+PyObject* validate_to_python(std::string_view text, bool allow_smtputf8);
 
 }  // namespace quillet::python
