@@ -1,6 +1,7 @@
 // The steps of ToASCII that the domain check's own tables do not reach: what mapping and
 // NFC do before the split into labels, how "xn--" labels are decoded and checked, and how
-// the bidi rule binds every label of a name once one label holds right-to-left text.
+// the bidi rule binds every label of a name once one label holds right-to-left text, and
+// where the joiner rules are applied.
 #include "unicode/uts46.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{"\u05d0.a-", std::nullopt, "an ASCII label ending with a hyphen"},
         Uts46Case{"1a.xn--4db", std::nullopt, "right-to-left text from a decoded label binds"},
         Uts46Case{"\u05d0..com", "xn--4db..com", "an empty label breaks no condition"},
-        Uts46Case{"a\u05d0.com", std::nullopt, "a label mixing directions"}));
+        Uts46Case{"a\u05d0.com", std::nullopt, "a label mixing directions"},
+        Uts46Case{"\u00e9\u00a1.com", "xn--7a7l.com",
+                  "a left-to-right label ending in ON, bound by nothing"},
+        Uts46Case{"\u00e9\u00a1.xn--4db", std::nullopt,
+                  "the same label, bound by right-to-left text decoded after it"},
+        Uts46Case{"\u00e9\u00a1.\u05d0", std::nullopt,
+                  "the same label, bound by right-to-left text written after it"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Joiners, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{"\u0915\u094d\u200d.com", "xn--11b6iy14e.com", "a joiner after a virama"},
+        Uts46Case{"a\u200d.com", std::nullopt, "a joiner after a letter"},
+        Uts46Case{"a\u0308\u200d.com", std::nullopt,
+                  "a joiner after a letter, in a name that NFC rewrites"},
+        Uts46Case{"xn--a-ugn.com", std::nullopt,
+                  "a joiner after a letter, decoded from an ACE label"}));
 
 }  // namespace

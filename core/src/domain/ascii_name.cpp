@@ -112,7 +112,9 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
 
 std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
     while (true) {
-        const std::size_t dot = ascii.find('.');
+        // Labels are a few bytes long: a plain loop finds the dot sooner than a call to memchr.
+        std::size_t dot = 0;
+        while (dot < ascii.size() && ascii[dot] != '.') ++dot;
         const std::string_view label = ascii.substr(0, dot);
         if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
         if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
@@ -120,7 +122,7 @@ std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept
         for (char c : label) {
             if (!is_label_byte(c)) return ValidationErrorKind::InvalidCharacter;
         }
-        if (dot == std::string_view::npos) return std::nullopt;
+        if (dot == ascii.size()) return std::nullopt;
         ascii.remove_prefix(dot + 1);
     }
 }

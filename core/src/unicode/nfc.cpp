@@ -202,11 +202,7 @@ bool quick_check_step(char32_t c, std::uint8_t& last_class) noexcept {
         last_class = 0;
         return true;
     }
-    const generated::CharClass& cls = char_class(c);
-    if (cls.nfc_quick_check != static_cast<std::uint8_t>(NfcQuickCheck::yes)) return false;
-    if (cls.combining_class != 0 && last_class > cls.combining_class) return false;
-    last_class = cls.combining_class;
-    return true;
+    return nfc_quick_check_step(char_class(c), last_class);
 }
 
 }  // namespace

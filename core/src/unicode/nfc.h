@@ -1,10 +1,25 @@
 // Normalization Form C (UAX #15) over code points.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "unicode/properties.h"
+#include "unicode/table_types.h"
+
 namespace quillet::unicode {
+
+// One step of the quick check, for loops that look the class record up anyway: `cls` is the
+// record of the next code point, `last_class` carries the combining class between steps and
+// starts at 0. False means "no" or "maybe".
+inline bool nfc_quick_check_step(const generated::CharClass& cls,
+                                 std::uint8_t& last_class) noexcept {
+    if (cls.nfc_quick_check != static_cast<std::uint8_t>(NfcQuickCheck::yes)) return false;
+    if (cls.combining_class != 0 && last_class > cls.combining_class) return false;
+    last_class = cls.combining_class;
+    return true;
+}
 
 // Whether `text` is already in NFC by the quick check alone; false means "no" or "maybe".
 bool is_nfc_quick(std::u32string_view text) noexcept;

@@ -36,10 +36,36 @@ constexpr auto kAdaptTail = [] {
     return tail;
 }();
 
+// adapt divides by the number of code points handled so far, a variable; for the counts a
+// real label reaches, a 32-bit quotient comes from one multiplication by a reciprocal
+// instead (exact for every 32-bit dividend: Lemire, Kaser and Kurz, "Faster remainder by
+// direct computation", 2019).
+__extension__ using Uint128 = unsigned __int128;
+constexpr std::uint32_t kLargestTabulatedDivisor = 64;
+constexpr auto kReciprocals = [] {
+    std::array<std::uint64_t, kLargestTabulatedDivisor + 1> reciprocal{};
+    for (std::uint32_t d = 2; d <= kLargestTabulatedDivisor; ++d) {
+        reciprocal[d] = UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1;
+    }
+    return reciprocal;
+}();
+
+template <class Int>
+Int divide_by_points(Int delta, Int points) noexcept {
+    if constexpr (sizeof(Int) <= sizeof(std::uint32_t)) {
+        if (points == 1) return delta;
+        if (points <= kLargestTabulatedDivisor) {
+            const auto product = static_cast<Uint128>(kReciprocals[points]) * delta;
+            return static_cast<Int>(product >> 64);
+        }
+    }
+    return delta / points;
+}
+
 template <class Int>
 Int adapt(Int delta, Int points, bool first_time) noexcept {
     delta = first_time ? delta / kDamp : delta / 2;
-    delta += delta / points;
+    delta += divide_by_points(delta, points);
     Int k = 0;
     while (delta > kMaxAdaptedDelta) {
         delta /= kBase - kTMin;

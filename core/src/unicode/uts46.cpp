@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "unicode/bidi_rule.h"
+#include "unicode/char_class.h"
 #include "unicode/joiner_rule.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"
@@ -71,14 +73,53 @@ bool is_ascii(std::u32string_view text) noexcept {
 // After mapping, upper-case ASCII is gone, so the prefix has only this one spelling.
 bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with(kAcePrefix); }
 
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+
+// What the mapping pass learns of the mapped name on its way, so that the label checks after
+// it skip the rules that cannot apply: most names hold no right-to-left character and no
+// joiner, and most are in NFC already.
+class MappedFacts {
+public:
+    // Takes the next code point of the mapped name.
+    void add(char32_t c) noexcept {
+        // ASCII is in NFC, composes with nothing, and has no right-to-left bidi class.
+        if (c < 0x80) {
+            last_combining_class_ = 0;
+            return;
+        }
+        const generated::CharClass& cls = char_class(c);
+        nfc_quick_ = nfc_quick_ && nfc_quick_check_step(cls, last_combining_class_);
+        const auto bidi = static_cast<BidiClass>(cls.bidi);
+        has_right_to_left_ |=
+            bidi == BidiClass::R || bidi == BidiClass::AL || bidi == BidiClass::AN;
+        has_joiner_ |= c == kZeroWidthNonJoiner || c == kZeroWidthJoiner;
+    }
+
+    // Starts over for a name that normalization has rewritten.
+    void reset() noexcept { *this = MappedFacts{}; }
+
+    bool nfc_quick() const noexcept { return nfc_quick_; }
+    bool has_right_to_left() const noexcept { return has_right_to_left_; }
+    bool has_joiner() const noexcept { return has_joiner_; }
+
+private:
+    bool nfc_quick_ = true;
+    bool has_right_to_left_ = false;
+    bool has_joiner_ = false;
+    std::uint8_t last_combining_class_ = 0;
+};
+
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
-// puts the result into NFC. ASCII never reaches the table: with UseSTD3ASCIIRules off, A to
-// Z map to a to z and every other ASCII character is valid.
-bool map_and_normalize(std::string_view name, MappedName& mapped) {
+// puts the result into NFC, noting in `facts` what the later rules need. ASCII never reaches
+// the table: with UseSTD3ASCIIRules off, A to Z map to a to z and every other ASCII
+// character is valid.
+bool map_and_normalize(std::string_view name, MappedName& mapped, MappedFacts& facts) {
     for (std::size_t pos = 0; pos < name.size();) {
         const auto byte = static_cast<unsigned char>(name[pos]);
         if (byte < 0x80) {
             mapped.push_back(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
+            facts.add(byte);
             ++pos;
             continue;
         }
@@ -89,9 +130,11 @@ bool map_and_normalize(std::string_view name, MappedName& mapped) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
                 mapped.push_back(c);
+                facts.add(c);
                 break;
             case IdnaStatus::mapped:
                 mapped.append(mapping.replacement);
+                for (const char32_t r : mapping.replacement) facts.add(r);
                 break;
             case IdnaStatus::ignored:
                 break;
@@ -99,10 +142,12 @@ bool map_and_normalize(std::string_view name, MappedName& mapped) {
                 return false;
         }
     }
-    if (!is_nfc_quick(mapped.view())) {
+    if (!facts.nfc_quick()) {
         std::u32string normalized(mapped.view());
         normalize_nfc(normalized);
         mapped.assign(normalized);
+        facts.reset();
+        for (const char32_t c : normalized) facts.add(c);
     }
     return true;
 }
@@ -125,27 +170,27 @@ bool is_unchanged_by_mapping(std::u32string_view label) {
     return normalized == label;
 }
 
-// Tracks CheckBidi over the whole name: the rule binds every label, but only once some
-// label holds a right-to-left character, which may come after the labels it binds.
-struct BidiState {
-    bool bidi_domain = false;
-    bool non_ascii_labels_satisfy_rule = true;
+// Tracks CheckBidi over the labels decoded from "xn--" form, which the mapping pass never
+// saw: the rule binds every label of the name once some label holds a right-to-left
+// character, which may come after the labels it binds.
+struct DecodedBidi {
+    bool has_right_to_left = false;
+    bool labels_satisfy_rule = true;
 
     void add(std::u32string_view label) noexcept {
         const BidiLabelFacts facts = bidi_label_facts(label);
-        bidi_domain |= facts.has_right_to_left;
-        non_ascii_labels_satisfy_rule &= facts.satisfies_rule;
+        has_right_to_left |= facts.has_right_to_left;
+        labels_satisfy_rule &= facts.satisfies_rule;
     }
 };
 
-// The validity criteria that a non-ASCII label, decoded or not, may still break. A label
-// cannot hold U+002E here: the name was split at it, and decoding adds only code points
-// from U+0080 up.
-bool meets_validity_criteria(std::u32string_view label, BidiState& bidi) {
+// The validity criteria that a non-ASCII label, decoded or not, may still break, but for
+// the bidi rule, which binds the whole name. A label cannot hold U+002E here: the name was
+// split at it, and decoding adds only code points from U+0080 up. `may_hold_joiner` is false
+// only when the label is known to hold neither joiner.
+bool meets_label_criteria(std::u32string_view label, bool may_hold_joiner) noexcept {
     if (is_mark(label.front())) return false;
-    if (!satisfies_joiner_rules(label)) return false;
-    bidi.add(label);
-    return true;
+    return !may_hold_joiner || satisfies_joiner_rules(label);
 }
 
 // The ASCII form written into a caller's fixed buffer; a form longer than the buffer makes
@@ -197,7 +242,8 @@ private:
 
 // Converts one label, appending its ASCII form to `out`.
 template <class Ascii>
-bool convert_label(std::u32string_view label, BidiState& bidi, Ascii& out) {
+bool convert_label(std::u32string_view label, const MappedFacts& facts, DecodedBidi& bidi,
+                   Ascii& out) {
     if (is_ascii(label)) {
         const std::size_t start = out.size();
         for (const char32_t c : label) {
@@ -211,25 +257,26 @@ bool convert_label(std::u32string_view label, BidiState& bidi, Ascii& out) {
         if (!punycode_decode(encoded, decoded) || is_ascii(decoded)) return false;
         if (is_ace_label(decoded)) return false;
         if (!is_unchanged_by_mapping(decoded)) return false;
-        return meets_validity_criteria(decoded, bidi);
+        if (!meets_label_criteria(decoded, true)) return false;
+        bidi.add(decoded);
+        return true;
     }
     if (is_ace_label(label)) return false;
-    if (!meets_validity_criteria(label, bidi)) return false;
+    if (!meets_label_criteria(label, facts.has_joiner())) return false;
     for (const char32_t c : kAcePrefix) {
         if (!out.push_back(static_cast<char>(c))) return false;
     }
     return out.append_punycode(label);
 }
 
-// In a bidi domain name the plain ASCII labels are bound by the rule too; they were passed
-// over while converting, so that a name without right-to-left text never looks them up.
-bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
+// In a bidi domain name every label is bound by the rule. The labels of the mapped name are
+// checked here, once the name is known to be one, so that a name without right-to-left text
+// never looks them up; an "xn--" label is checked in its decoded form instead.
+bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
     while (true) {
         const std::size_t dot = mapped.find(kLabelSeparator);
         const std::u32string_view label = mapped.substr(0, dot);
-        if (is_ascii(label) && !is_ace_label(label) && !bidi_label_facts(label).satisfies_rule) {
-            return false;
-        }
+        if (!is_ace_label(label) && !bidi_label_facts(label).satisfies_rule) return false;
         if (dot == std::u32string_view::npos) return true;
         mapped.remove_prefix(dot + 1);
     }
@@ -240,19 +287,20 @@ bool ascii_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 template <class Ascii>
 bool convert_name(std::string_view name, Ascii& out) {
     MappedName mapped;
-    if (!map_and_normalize(name, mapped)) return false;
+    MappedFacts facts;
+    if (!map_and_normalize(name, mapped, facts)) return false;
 
-    BidiState bidi;
+    DecodedBidi decoded_bidi;
     std::u32string_view rest = mapped.view();
     while (true) {
         const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), bidi, out)) return false;
+        if (!convert_label(rest.substr(0, dot), facts, decoded_bidi, out)) return false;
         if (dot == std::u32string_view::npos) break;
         if (!out.push_back('.')) return false;
         rest.remove_prefix(dot + 1);
     }
-    if (!bidi.bidi_domain) return true;
-    return bidi.non_ascii_labels_satisfy_rule && ascii_labels_satisfy_bidi_rule(mapped.view());
+    if (!facts.has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
+    return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
 }
 
 }  // namespace

@@ -47,9 +47,15 @@ bool unicode_check(std::string_view text, bool allow_smtputf8) {
     const std::string_view trimmed = trim_whitespace(text);
     if (trimmed.empty()) return false;
 
-    const std::size_t at = trimmed.find('@');
+    // Exactly one '@', found in one pass: for texts this short a plain loop beats two calls
+    // to memchr.
+    std::size_t at = std::string_view::npos;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        if (trimmed[i] != '@') continue;
+        if (at != std::string_view::npos) return false;
+        at = i;
+    }
     if (at == std::string_view::npos) return false;
-    if (trimmed.find('@', at + 1) != std::string_view::npos) return false;
     const std::string_view local = trimmed.substr(0, at);
     const std::string_view domain = trimmed.substr(at + 1);
 
