@@ -520,11 +520,7 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
             cells = []
             for c in cases:
                 row = next(
-                    (
-                        r
-                        for r in c["rows"]
-                        if r["contender"] == name and r["harness"] in harnesses
-                    ),
+                    (r for r in c["rows"] if r["contender"] == name and r["harness"] in harnesses),
                     None,
                 )
                 if row is None:

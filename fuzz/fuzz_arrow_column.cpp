@@ -49,7 +49,7 @@ constexpr std::int64_t kMaxCharacterData = 4096;
 
 // Reads the fuzz bytes front to back; past the end every byte is 0.
 class Input {
-  public:
+public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
@@ -67,7 +67,7 @@ class Input {
         for (std::size_t i = 0; i < n; ++i) out[i] = byte();
     }
 
-  private:
+private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
@@ -221,9 +221,7 @@ bool build_values(Chunk& chunk, Values values, bool wrong_count, Input& in) {
         case Values::large_utf8:
             if (!build_offsets<std::int64_t>(chunk, flags, in)) return false;
             break;
-        case Values::string_view:
-            build_views(chunk, flags, in);
-            break;
+        case Values::string_view: build_views(chunk, flags, in); break;
         case Values::null:
             // No buffers at all, not even a bitmap: every row is null.
             chunk.buffers.clear();

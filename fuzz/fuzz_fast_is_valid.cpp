@@ -1,7 +1,8 @@
 // The tiered fast check (fast_is_valid), its batch form and the whitespace trim it shares
-// with full validation; the checks that go through a byte-scanning kernel run with each one. The third tier trims by Unicode code points and hands non-ASCII
-// domains to the IDNA conversion, both of which require well-formed UTF-8; the module layer
-// only ever passes the UTF-8 form of a Python str, so other inputs are dropped.
+// with full validation; the checks that go through a byte-scanning kernel run with each one. The
+// third tier trims by Unicode code points and hands non-ASCII domains to the IDNA conversion, both
+// of which require well-formed UTF-8; the module layer only ever passes the UTF-8 form of a Python
+// str, so other inputs are dropped.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,17 +22,21 @@ using quillet_fuzz::count_byte;
 
 // The 25 code points with the Unicode White_Space property.
 bool is_white_space(std::uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
-           cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000;
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
 }
 
 // Decodes the code point starting at `i` of well-formed UTF-8; sets `length` to its bytes.
 std::uint32_t decode_at(std::string_view text, std::size_t i, std::size_t& length) {
     const auto b = static_cast<unsigned char>(text[i]);
     length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    std::uint32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    std::uint32_t cp = length == 1   ? b
+                       : length == 2 ? (b & 0x1F)
+                       : length == 3 ? (b & 0x0F)
+                                     : (b & 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     return cp;
 }
 

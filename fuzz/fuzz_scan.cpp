@@ -38,7 +38,8 @@ void check_scans(std::string_view text) {
     FUZZ_CHECK(quillet::contains_dot(text) == (text.find('.') != std::string_view::npos));
 
     if (text.size() >= 32 && prescan) {
-        const bool expected = count_byte(text, '@') == 1 && expected_at != 0 && expected_at != text.size() - 1 &&
+        const bool expected = count_byte(text, '@') == 1 && expected_at != 0 &&
+                              expected_at != text.size() - 1 &&
                               text.find('.', expected_at + 1) != std::string_view::npos;
         FUZZ_CHECK(quillet::long_ascii_check(text) == expected);
     }

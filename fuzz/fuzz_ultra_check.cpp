@@ -1,7 +1,7 @@
-// ultra_check on arbitrary bytes, with every kernel. It is a byte machine with no UTF-8 precondition, so every
-// input runs through it (it must stay inside any buffer). Whatever it accepts from
-// well-formed UTF-8 must be a plain-ASCII address that the tiered fast check accepts too,
-// with either value of allow_smtputf8.
+// ultra_check on arbitrary bytes, with every kernel. It is a byte machine with no UTF-8
+// precondition, so every input runs through it (it must stay inside any buffer). Whatever it
+// accepts from well-formed UTF-8 must be a plain-ASCII address that the tiered fast check accepts
+// too, with either value of allow_smtputf8.
 //
 // Only well-formed UTF-8 is held to that: the first byte of a label (or of the local part,
 // or after a local '.') is tested only against '.', '@' and '-', so a stray continuation

@@ -50,12 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto outcome = quillet::validate_address(input, allow_smtputf8);
     // The check that settles typical plain-ASCII addresses first changes no outcome.
-    FUZZ_CHECK(same_outcome(outcome,
-                            quillet::validate_address_by_general_rules(input, allow_smtputf8)));
+    FUZZ_CHECK(
+        same_outcome(outcome, quillet::validate_address_by_general_rules(input, allow_smtputf8)));
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         // No check produces the catch-all kind.
         FUZZ_CHECK(*kind != ValidationErrorKind::Invalid);
-        FUZZ_CHECK(static_cast<unsigned>(*kind) < static_cast<unsigned>(ValidationErrorKind::Invalid));
+        FUZZ_CHECK(static_cast<unsigned>(*kind) <
+                   static_cast<unsigned>(ValidationErrorKind::Invalid));
         return 0;
     }
     const ValidatedAddress& record = std::get<ValidatedAddress>(outcome);
@@ -83,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "@" + std::string(ascii_domain.substr(0, kept)) + ascii_lower(ascii_domain.substr(kept));
     const std::string_view normalized = record.normalized();
     FUZZ_CHECK(normalized.size() > normalized_domain.size());
-    FUZZ_CHECK(normalized.substr(normalized.size() - normalized_domain.size()) == normalized_domain);
-    const std::string_view normalized_local = normalized.substr(0, normalized.size() - normalized_domain.size());
+    FUZZ_CHECK(normalized.substr(normalized.size() - normalized_domain.size()) ==
+               normalized_domain);
+    const std::string_view normalized_local =
+        normalized.substr(0, normalized.size() - normalized_domain.size());
     FUZZ_CHECK(normalized_local.find('@') == std::string_view::npos);
     if (all_ascii(local)) FUZZ_CHECK(normalized_local == local);
 

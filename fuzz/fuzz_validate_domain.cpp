@@ -15,9 +15,7 @@ namespace {
 
 using quillet::ValidationErrorKind;
 
-bool is_label_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
+bool is_label_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
 }  // namespace
 
@@ -32,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Accepted exactly when the content parses as IPv4, or as IPv6 after the exact tag;
         // and then the ASCII form is the text as written. No length rule applies.
         const std::string_view content = domain.substr(1, size - 2);
-        const bool parses = content.substr(0, 5) == "IPv6:" ? quillet::is_ipv6_address(content.substr(5))
-                                                             : quillet::is_ipv4_address(content);
+        const bool parses = content.substr(0, 5) == "IPv6:"
+                                ? quillet::is_ipv6_address(content.substr(5))
+                                : quillet::is_ipv4_address(content);
         if (parses) {
             FUZZ_CHECK(std::holds_alternative<std::string>(outcome));
             FUZZ_CHECK(std::get<std::string>(outcome) == domain);
         } else {
             FUZZ_CHECK(std::holds_alternative<ValidationErrorKind>(outcome));
-            FUZZ_CHECK(std::get<ValidationErrorKind>(outcome) == ValidationErrorKind::InvalidDomain);
+            FUZZ_CHECK(std::get<ValidationErrorKind>(outcome) ==
+                       ValidationErrorKind::InvalidDomain);
         }
         return 0;
     }
@@ -51,11 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
-        FUZZ_CHECK(*kind == ValidationErrorKind::DomainTooLong || *kind == ValidationErrorKind::InvalidDomain ||
-                   *kind == ValidationErrorKind::ConsecutiveDots || *kind == ValidationErrorKind::InvalidCharacter);
+        FUZZ_CHECK(*kind == ValidationErrorKind::DomainTooLong ||
+                   *kind == ValidationErrorKind::InvalidDomain ||
+                   *kind == ValidationErrorKind::ConsecutiveDots ||
+                   *kind == ValidationErrorKind::InvalidCharacter);
         // At most 253 bytes as written, too long only once converted: IDNA lengthens only
         // non-ASCII names.
-        if (*kind == ValidationErrorKind::DomainTooLong) FUZZ_CHECK(!quillet_fuzz::all_ascii(domain));
+        if (*kind == ValidationErrorKind::DomainTooLong)
+            FUZZ_CHECK(!quillet_fuzz::all_ascii(domain));
         return 0;
     }
 
@@ -67,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool some_label_not_numeric = false;
     for (std::size_t start = 0;;) {
         const std::size_t dot = ascii.find('.', start);
-        const std::string_view label =
-            std::string_view(ascii).substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string_view label = std::string_view(ascii).substr(
+            start, dot == std::string::npos ? std::string::npos : dot - start);
         FUZZ_CHECK(!label.empty() && label.size() <= 63);
         FUZZ_CHECK(label.front() != '-' && label.back() != '-');
         for (const char c : label) {

@@ -18,9 +18,9 @@
 
 #include "domain/idna.h"
 #include "domain/validate_domain.h"
-#include "icu_reference.h"
 #include "fastpath/fast_check.h"
 #include "fastpath/ultra_check.h"
+#include "icu_reference.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
 #include "simd/kernel.h"
@@ -34,12 +34,14 @@ using namespace std::string_view_literals;
 
 // Valid plain-ASCII addresses of 15 to 40 bytes, the bulk of real traffic.
 constexpr std::array kTypical = {
-    "james.smith@gmail.com"sv,      "mary42@yahoo.co.uk"sv,       "jbrown@outlook.com"sv,
-    "linda_garcia7@hotmail.com"sv,  "support@acme.io"sv,           "david+news@proton.me"sv,
-    "s.taylor@uni-bonn.de"sv,       "kevin-lee@mail.company.com"sv, "ana.k@ox.ac.uk"sv,
-    "robert.wilson@icloud.com"sv,   "hello@startup.ai"sv,          "emily99@gmx.de"sv,
-    "thomas.martin@orange.fr"sv,    "nancy.young@libero.it"sv,     "billing@bank.ch"sv,
-    "matthew_clark3@web.de"sv,
+    "james.smith@gmail.com"sv,   "mary42@yahoo.co.uk"sv,
+    "jbrown@outlook.com"sv,      "linda_garcia7@hotmail.com"sv,
+    "support@acme.io"sv,         "david+news@proton.me"sv,
+    "s.taylor@uni-bonn.de"sv,    "kevin-lee@mail.company.com"sv,
+    "ana.k@ox.ac.uk"sv,          "robert.wilson@icloud.com"sv,
+    "hello@startup.ai"sv,        "emily99@gmx.de"sv,
+    "thomas.martin@orange.fr"sv, "nancy.young@libero.it"sv,
+    "billing@bank.ch"sv,         "matthew_clark3@web.de"sv,
 };
 
 // Valid plain-ASCII addresses of 64 bytes and more: at least one whole chunk of every kernel.
@@ -57,23 +59,22 @@ constexpr std::array kLong = {
 // Addresses with a non-ASCII byte: the tier that trims and checks byte by byte, and calls
 // the domain check for a non-ASCII domain.
 constexpr std::array kNonAscii = {
-    "jörg@bücher.de"sv,      "иван@пример.рф"sv,     "δοκιμή@acme.io"sv,
-    "用户@例子.中国"sv,       "josé.garcia@gmail.com"sv, "राम@उदाहरण.भारत"sv,
-    "mary.smith@straße.de"sv, "たろう@テスト.jp"sv,
+    "jörg@bücher.de"sv,        "иван@пример.рф"sv,  "δοκιμή@acme.io"sv,       "用户@例子.中国"sv,
+    "josé.garcia@gmail.com"sv, "राम@उदाहरण.भारत"sv, "mary.smith@straße.de"sv, "たろう@テスト.jp"sv,
 };
 
 // Internationalized domains alone, and plain ASCII ones, for the domain check.
 constexpr std::array kAsciiDomains = {
-    "gmail.com"sv, "yahoo.co.uk"sv, "mail.company.com"sv, "uni-bonn.de"sv,
+    "gmail.com"sv, "yahoo.co.uk"sv, "mail.company.com"sv,    "uni-bonn.de"sv,
     "ox.ac.uk"sv,  "startup.ai"sv,  "eu.example-corp.com"sv, "dept.school.edu"sv,
 };
 constexpr std::array kIdnDomains = {
-    "bücher.de"sv, "пример.рф"sv, "例子.中国"sv, "straße.de"sv,
+    "bücher.de"sv,     "пример.рф"sv,   "例子.中国"sv, "straße.de"sv,
     "παράδειγμα.ελ"sv, "उदाहरण.भारत"sv, "テスト.jp"sv, "münchen.example.com"sv,
 };
 constexpr std::array kIdnAddresses = {
-    "user@bücher.de"sv, "info@пример.рф"sv, "admin@例子.中国"sv, "mary@straße.de"sv,
-    "nikos@παράδειγμα.ελ"sv, "ram@उदाहरण.भारत"sv, "taro@テスト.jp"sv, "jo@münchen.example.com"sv,
+    "user@bücher.de"sv,      "info@пример.рф"sv,  "admin@例子.中国"sv, "mary@straße.de"sv,
+    "nikos@παράδειγμα.ελ"sv, "ram@उदाहरण.भारत"sv, "taro@テスト.jp"sv,  "jo@münchen.example.com"sv,
 };
 
 // 64 bytes of plain ASCII with one '@': the width of a long address.
@@ -112,8 +113,7 @@ void validate_address_on(benchmark::State& state, const std::array<std::string_v
 }
 BENCHMARK_CAPTURE(validate_address_on, ascii, kTypical)->Name("validate_address/ascii");
 BENCHMARK_CAPTURE(validate_address_on, idn, kIdnAddresses)->Name("validate_address/idn");
-BENCHMARK_CAPTURE(validate_address_on, non_ascii, kNonAscii)
-    ->Name("validate_address/non_ascii");
+BENCHMARK_CAPTURE(validate_address_on, non_ascii, kNonAscii)->Name("validate_address/non_ascii");
 
 template <std::size_t N>
 void validate_domain_on(benchmark::State& state, const std::array<std::string_view, N>& pool) {
@@ -153,8 +153,8 @@ constexpr std::array kNfcLocalParts = {
 // Local parts that NFC changes: decomposed accents, stacked marks out of order, conjoining
 // Hangul jamo, a composition exclusion.
 constexpr std::array kDecomposedLocalParts = {
-    "jo\u0308rg"sv,        "jose\u0301.garcia"sv, "a\u0302\u0323b"sv,   "\u1100\u1161\u11A8"sv,
-    "\u0958\u0915"sv,      "nguye\u0302\u0303n"sv, "\u212Bngstr\u00F6m"sv, "\u03B1\u0313\u0301"sv,
+    "jo\u0308rg"sv,   "jose\u0301.garcia"sv,  "a\u0302\u0323b"sv,     "\u1100\u1161\u11A8"sv,
+    "\u0958\u0915"sv, "nguye\u0302\u0303n"sv, "\u212Bngstr\u00F6m"sv, "\u03B1\u0313\u0301"sv,
 };
 
 template <std::size_t N>
@@ -162,8 +162,7 @@ void nfc_engine_on(benchmark::State& state, const std::array<std::string_view, N
     walk(state, pool, [](std::string_view t) { return quillet::to_nfc(t).size(); });
 }
 BENCHMARK_CAPTURE(nfc_engine_on, nfc, kNfcLocalParts)->Name("nfc/engine/already_nfc");
-BENCHMARK_CAPTURE(nfc_engine_on, decomposed, kDecomposedLocalParts)
-    ->Name("nfc/engine/decomposed");
+BENCHMARK_CAPTURE(nfc_engine_on, decomposed, kDecomposedLocalParts)->Name("nfc/engine/decomposed");
 
 // The same job by ICU: UTF-8 in, a new UTF-8 string out. Straight to ICU rather than through
 // the oracle's reference, whose own UTF-8 check would be counted against ICU.
@@ -227,11 +226,14 @@ void register_kernel_rows() {
         };
         const auto ultra = [](std::string_view t) { return quillet::ultra_check(t); };
         const auto fast_check = [](std::string_view t) { return quillet::fast_check(t); };
-        const auto fast_is_valid = [](std::string_view t) { return quillet::fast_is_valid(t, true); };
+        const auto fast_is_valid = [](std::string_view t) {
+            return quillet::fast_is_valid(t, true);
+        };
         add("ultra_check/typical", [=](benchmark::State& s) { walk(s, kTypical, ultra); });
         add("ultra_check/long", [=](benchmark::State& s) { walk(s, kLong, ultra); });
         add("fast_check/typical", [=](benchmark::State& s) { walk(s, kTypical, fast_check); });
-        add("fast_is_valid/typical", [=](benchmark::State& s) { walk(s, kTypical, fast_is_valid); });
+        add("fast_is_valid/typical",
+            [=](benchmark::State& s) { walk(s, kTypical, fast_is_valid); });
         add("fast_is_valid/long", [=](benchmark::State& s) { walk(s, kLong, fast_is_valid); });
         add("fast_is_valid/non_ascii",
             [=](benchmark::State& s) { walk(s, kNonAscii, fast_is_valid); });

@@ -58,9 +58,9 @@ Ranges ranges_of(Lookup lookup) {
 // Code points of non-ASCII addresses, as the core meets them.
 std::vector<char32_t> address_code_points() {
     std::u32string out;
-    for (auto text : {"jörg@bücher.de"sv, "иван@пример.рф"sv, "δοκιμή@παράδειγμα.ελ"sv,
-                      "用户@例子.中国"sv, "राम@उदाहरण.भारत"sv, "たろう@テスト.jp"sv,
-                      "محمد@مثال.مصر"sv, "정민@예시.한국"sv}) {
+    for (auto text :
+         {"jörg@bücher.de"sv, "иван@пример.рф"sv, "δοκιμή@παράδειγμα.ελ"sv, "用户@例子.中国"sv,
+          "राम@उदाहरण.भारत"sv, "たろう@テスト.jp"sv, "محمد@مثال.مصر"sv, "정민@예시.한국"sv}) {
         quillet::unicode::decode_utf8(text, out);
     }
     return {out.begin(), out.end()};

@@ -25,8 +25,7 @@ protected:
 
 // For tables: every row on every kernel.
 template <class Row>
-class EachKernelRow
-    : public ::testing::TestWithParam<std::tuple<const quillet::Kernel*, Row>> {
+class EachKernelRow : public ::testing::TestWithParam<std::tuple<const quillet::Kernel*, Row>> {
 protected:
     void SetUp() override { quillet::use_kernel(*std::get<0>(this->GetParam())); }
     void TearDown() override { use_best_kernel(); }

@@ -27,21 +27,15 @@ using namespace std::string_view_literals;
 // Plain ASCII of each tier and verdict, non-ASCII, an empty text and a long one (out of line
 // in a string view array), with nulls between them.
 const Items kItems = {
-    "user@example.com"sv,
-    std::nullopt,
-    "not-an-address"sv,
-    "jos\xc3\xa9@ab.cd"sv,
-    ""sv,
-    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv,
-    std::nullopt,
-    "a@b.c"sv,
-    "user@m\xc3\xbcnchen.de"sv,
+    "user@example.com"sv,  std::nullopt, "not-an-address"sv,
+    "jos\xc3\xa9@ab.cd"sv, ""sv,         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv,
+    std::nullopt,          "a@b.c"sv,    "user@m\xc3\xbcnchen.de"sv,
 };
 
 std::vector<std::uint8_t> expected(const Items& items, bool allow_smtputf8) {
     std::vector<std::uint8_t> verdicts;
     for (const auto& item : items) {
-        verdicts.push_back(!item                                 ? quillet::kMissing
+        verdicts.push_back(!item                                  ? quillet::kMissing
                            : fast_is_valid(*item, allow_smtputf8) ? quillet::kValid
                                                                   : quillet::kInvalid);
     }
@@ -223,8 +217,7 @@ TEST(CheckArrowChunk, OffsetColumnsEqualOneByOne) {
         EXPECT_EQ(check({Values::utf8}, utf8.array, flag).verdicts, expected(kItems, flag));
         TestArray large;
         build_offsets<std::int64_t>(large, kItems);
-        EXPECT_EQ(check({Values::large_utf8}, large.array, flag).verdicts,
-                  expected(kItems, flag));
+        EXPECT_EQ(check({Values::large_utf8}, large.array, flag).verdicts, expected(kItems, flag));
     }
 }
 
@@ -320,7 +313,8 @@ struct DictionaryColumn {
     Items spread() const {
         Items items;
         for (const auto& code : codes) {
-            items.push_back(code ? dictionary_items[static_cast<std::size_t>(*code)] : std::nullopt);
+            items.push_back(code ? dictionary_items[static_cast<std::size_t>(*code)]
+                                 : std::nullopt);
         }
         return items;
     }
@@ -355,7 +349,8 @@ TEST(CheckArrowChunk, MalformedArraysAreFaultsNotReads) {
         std::function<void(TestArray&)> spoil;
         const char* fault;
     };
-    const Items items = {"user@example.com"sv, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv};
+    const Items items = {"user@example.com"sv,
+                         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv};
     const Row rows[] = {
         {"negative length", Values::utf8, [](TestArray& a) { a.array.length = -1; }, "negative"},
         {"negative offset", Values::utf8, [](TestArray& a) { a.array.offset = -2; }, "negative"},
@@ -416,8 +411,8 @@ TEST(CheckArrowChunk, MalformedDictionariesAreFaults) {
         const char* fault;
     };
     const Row rows[] = {
-        {"index past the dictionary", [](DictionaryColumn& d) { *d.indices.value_at<std::int8_t>(1) = 4; },
-         "index of item 1"},
+        {"index past the dictionary",
+         [](DictionaryColumn& d) { *d.indices.value_at<std::int8_t>(1) = 4; }, "index of item 1"},
         {"negative index", [](DictionaryColumn& d) { *d.indices.value_at<std::int8_t>(0) = -1; },
          "index of item 0"},
         {"no dictionary", [](DictionaryColumn& d) { d.indices.array.dictionary = nullptr; },
@@ -459,7 +454,8 @@ TEST(CheckArrowChunk, CharacterDataEndingAtAGuardPageIsNeverOverread) {
     EXPECT_NE(result.fault.find("item 1"), std::string::npos) << result.fault;
 
     // A view within its buffer's declared size is read up to that size and no further.
-    const std::string_view long_text = page.place("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com");
+    const std::string_view long_text =
+        page.place("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com");
     const std::int64_t sizes[] = {static_cast<std::int64_t>(long_text.size())};
     char view[16] = {};
     const auto length = static_cast<std::int32_t>(long_text.size());

@@ -42,12 +42,12 @@ void expect_same_as_idna(const std::string& name) {
 
 // A label built to sit on one edge of a rule.
 std::string make_label(std::mt19937& random) {
-    static const std::vector<std::string> kAcePrefixes = {"xn--", "XN--", "Xn--", "xN--",
+    static const std::vector<std::string> kAcePrefixes = {"xn--", "XN--",  "Xn--",  "xN--",
                                                           "xn-",  "x-n--", "xnn--", "-xn--"};
-    static const std::vector<std::string> kEdges = {"-", "a-", "-a", "a-b", "ab--cd", "--", "a--",
-                                                    "0-0", "_", "a_b", "a b", "[", "]", "a]"};
-    static const std::vector<std::string> kNonAscii = {"\u00fc", "B\u00fccher", "\u00df",
-                                                       "\u4f8b", "a\u0301"};
+    static const std::vector<std::string> kEdges = {
+        "-", "a-", "-a", "a-b", "ab--cd", "--", "a--", "0-0", "_", "a_b", "a b", "[", "]", "a]"};
+    static const std::vector<std::string> kNonAscii = {"\u00fc", "B\u00fccher", "\u00df", "\u4f8b",
+                                                       "a\u0301"};
     const std::string_view alphabet = "abzAMZ0159-xnXN_";
     auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     auto letters = [&](std::size_t n, std::string_view from) {

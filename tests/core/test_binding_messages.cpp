@@ -44,9 +44,9 @@ TEST(BindingMessages, MissingNamesAreListedInEnglish) {
              Case{3, "f() missing 3 required positional arguments: 'a', 'b', and 'c'"},
              Case{4, "f() missing 4 required positional arguments: 'a', 'b', 'c', and 'd'"},
          }) {
-        EXPECT_EQ(missing_arguments_message(kThreeRequired,
-                                            std::span<const char* const>(kFour, c.count)),
-                  c.expected);
+        EXPECT_EQ(
+            missing_arguments_message(kThreeRequired, std::span<const char* const>(kFour, c.count)),
+            c.expected);
     }
 }
 

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ErrorKind, StoredInOneByte) {
     static_assert(sizeof(ValidationErrorKind) == 1);
-    static_assert(std::is_same_v<quillet::Outcome<int>,
-                                 std::variant<int, ValidationErrorKind>>);
+    static_assert(std::is_same_v<quillet::Outcome<int>, std::variant<int, ValidationErrorKind>>);
 }
 
 TEST(ErrorKind, ValueOutsideTheEnumerationIsAnInternalFault) {

@@ -43,45 +43,46 @@ std::string repeat(std::size_t n, char c) { return std::string(n, c); }
 
 INSTANTIATE_TEST_SUITE_P(
     AllAscii, FastCheckTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{"", false, "empty"},
-        Case{"a@", false, "two bytes"},
-        Case{"a@.", true, "three bytes: letter, '@', '.'"},
-        Case{"user@example.com", true, "plain address"},
-        Case{"@example.com", false, "'@' first"},
-        Case{"user.name@", false, "'@' last"},
-        Case{"first.last@example", false, "only '.' before the '@'"},
-        Case{"user.example.com", false, "no '@'"},
-        Case{"a@b@c.d", false, "two '@'"},
-        Case{"a@b.c@", false, "second '@' last"},
-        Case{"a b\x01" "cdefgh@ex.com", true, "space and control byte pass: no classes"},
-        Case{"..a..@..", true, "no dot rules"},
-        Case{std::string("a\0@b.c", 6), true, "NUL is an ordinary byte"},
-        Case{"a@b" + repeat(251, '.'), true, "254 bytes"},
-        Case{"a@b" + repeat(252, '.'), false, "255 bytes"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(Case{"", false, "empty"}, Case{"a@", false, "two bytes"},
+                        Case{"a@.", true, "three bytes: letter, '@', '.'"},
+                        Case{"user@example.com", true, "plain address"},
+                        Case{"@example.com", false, "'@' first"},
+                        Case{"user.name@", false, "'@' last"},
+                        Case{"first.last@example", false, "only '.' before the '@'"},
+                        Case{"user.example.com", false, "no '@'"},
+                        Case{"a@b@c.d", false, "two '@'"}, Case{"a@b.c@", false, "second '@' last"},
+                        Case{"a b\x01"
+                             "cdefgh@ex.com",
+                             true, "space and control byte pass: no classes"},
+                        Case{"..a..@..", true, "no dot rules"},
+                        Case{std::string("a\0@b.c", 6), true, "NUL is an ordinary byte"},
+                        Case{"a@b" + repeat(251, '.'), true, "254 bytes"},
+                        Case{"a@b" + repeat(252, '.'), false, "255 bytes"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastCheckTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{kE + "@ex.com", kNoVerdict, "passes the pre-checks: the Unicode tier decides"},
-        Case{"a@" + kE + ".com", kNoVerdict, "non-ASCII domain"},
-        Case{kE, false, "two bytes"},
-        Case{kE + "xyz", false, "no '@'"},
-        Case{kE + "@a@b.c", false, "second '@' after the non-ASCII byte"},
-        Case{"a@" + kE + "@b.c", false, "second '@' found only by the search from the start"},
-        Case{"@" + kE + ".com", false, "empty local part"},
-        Case{repeat(62, 'a') + kE + "@ex.com", kNoVerdict, "64-byte local part"},
-        Case{repeat(63, 'a') + kE + "@ex.com", false, "65-byte local part"},
-        Case{kE + "@a.", false, "two-byte domain"},
-        Case{kE + "@.", false, "one-byte domain"},
-        Case{kE + "@a.b", kNoVerdict, "three-byte domain"},
-        Case{kE + "@example", false, "no '.' in the domain"},
-        Case{kE + ".x@example", false, "only '.' before the '@'"},
-        Case{" " + kE + "@ex.com ", kNoVerdict, "untrimmed text; spaces are the next tier's"},
-        Case{"a@" + repeat(249, 'b') + ".c" + kE, false, "255 bytes"},
-        Case{"a@" + repeat(248, 'b') + ".c" + kE, kNoVerdict, "254 bytes"},
-        Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{kE + "@ex.com", kNoVerdict, "passes the pre-checks: the Unicode tier decides"},
+            Case{"a@" + kE + ".com", kNoVerdict, "non-ASCII domain"}, Case{kE, false, "two bytes"},
+            Case{kE + "xyz", false, "no '@'"},
+            Case{kE + "@a@b.c", false, "second '@' after the non-ASCII byte"},
+            Case{"a@" + kE + "@b.c", false, "second '@' found only by the search from the start"},
+            Case{"@" + kE + ".com", false, "empty local part"},
+            Case{repeat(62, 'a') + kE + "@ex.com", kNoVerdict, "64-byte local part"},
+            Case{repeat(63, 'a') + kE + "@ex.com", false, "65-byte local part"},
+            Case{kE + "@a.", false, "two-byte domain"}, Case{kE + "@.", false, "one-byte domain"},
+            Case{kE + "@a.b", kNoVerdict, "three-byte domain"},
+            Case{kE + "@example", false, "no '.' in the domain"},
+            Case{kE + ".x@example", false, "only '.' before the '@'"},
+            Case{" " + kE + "@ex.com ", kNoVerdict, "untrimmed text; spaces are the next tier's"},
+            Case{"a@" + repeat(249, 'b') + ".c" + kE, false, "255 bytes"},
+            Case{"a@" + repeat(248, 'b') + ".c" + kE, kNoVerdict, "254 bytes"},
+            Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
@@ -93,7 +94,8 @@ TEST_P(FastCheckGuardPage, NoReadPastTheEnd) {
     ASSERT_TRUE(guard.ready());
     const std::string_view fills[] = {
         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz@example.com"sv,
-        "abcdefghijklmnopqrstuvwxyz\xc3\xa9" "abcdefghijklmnopqrstuvwxyz@ex.com"sv,
+        "abcdefghijklmnopqrstuvwxyz\xc3\xa9"
+        "abcdefghijklmnopqrstuvwxyz@ex.com"sv,
         "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxyzabcdefghijk"sv,
     };
     for (const std::string_view fill : fills) {
@@ -126,8 +128,8 @@ TEST_P(FastTiers, AgreeWithTheLongVerdictThenTheStructuralPass) {
     // fillers put control bytes and high bytes in the tail as well as inside whole words.
     std::mt19937 random(13);
     const std::string_view fillers[] = {"abc.-"sv, "ab\x01\x1f\x7f"sv, "ab\xc3\xa9"sv};
-    const std::size_t lengths[] = {31, 32, 63, 64, 65, 127, 128, 129, 253, 254, 255, 256, 257,
-                                   259, 263, 300, 512, 1000};
+    const std::size_t lengths[] = {31,  32,  63,  64,  65,  127, 128, 129, 253,
+                                   254, 255, 256, 257, 259, 263, 300, 512, 1000};
     for (int round = 0; round < 40000; ++round) {
         std::string text(lengths[random() % std::size(lengths)], 'a');
         const std::string_view filler = fillers[round % 3];

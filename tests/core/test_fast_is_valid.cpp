@@ -19,9 +19,9 @@ using quillet::fast_is_valid;
 using quillet::unicode_check;
 using namespace std::string_view_literals;
 
-const std::string kE = "\xc3\xa9";           // U+00E9
+const std::string kE = "\xc3\xa9";              // U+00E9
 const std::string kIdeoSpace = "\xe3\x80\x80";  // U+3000
-const std::string kNbsp = "\xc2\xa0";         // U+00A0
+const std::string kNbsp = "\xc2\xa0";           // U+00A0
 
 std::string repeat(std::size_t n, char c) { return std::string(n, c); }
 
@@ -57,71 +57,79 @@ std::string with_byte(std::string text, std::size_t offset, char byte) {
 // Plain ASCII: only the '@', a '.' after it and, below the long tier, the length matter.
 INSTANTIATE_TEST_SUITE_P(
     PlainAscii, FastIsValidTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{"a b\x01" "cdefghij@exam.com", true, true, "20 bytes, space and 0x01 pass"},
-        Case{"a@.", true, true, "three bytes"},
-        Case{"a@", true, false, "two bytes"},
-        Case{"first.last@example", true, false, "only '.' before the '@'"},
-        Case{"a@b@example.com", true, false, "two '@'"},
-        Case{" user@example.com ", true, true, "surrounding spaces are not trimmed, not refused"},
-        Case{"user@example.com", false, true, "flag is irrelevant to ASCII"},
-        Case{long_printable(300), true, true, "300 bytes: long tier has no length limit"},
-        Case{with_byte(long_printable(300), 299, '\x01'), true, false,
-             "0x01 in the tail: tier 2 and its 254-byte limit"},
-        Case{with_byte(long_printable(300), 10, '\x01'), true, true,
-             "0x01 inside a whole word: still the long tier"},
-        Case{with_byte(long_printable(31), 30, '\x01'), true, true,
-             "31 bytes never take the long tier"},
-        Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{"a b\x01"
+                 "cdefghij@exam.com",
+                 true, true, "20 bytes, space and 0x01 pass"},
+            Case{"a@.", true, true, "three bytes"}, Case{"a@", true, false, "two bytes"},
+            Case{"first.last@example", true, false, "only '.' before the '@'"},
+            Case{"a@b@example.com", true, false, "two '@'"},
+            Case{" user@example.com ", true, true,
+                 "surrounding spaces are not trimmed, not refused"},
+            Case{"user@example.com", false, true, "flag is irrelevant to ASCII"},
+            Case{long_printable(300), true, true, "300 bytes: long tier has no length limit"},
+            Case{with_byte(long_printable(300), 299, '\x01'), true, false,
+                 "0x01 in the tail: tier 2 and its 254-byte limit"},
+            Case{with_byte(long_printable(300), 10, '\x01'), true, true,
+                 "0x01 inside a whole word: still the long tier"},
+            Case{with_byte(long_printable(31), 30, '\x01'), true, true,
+                 "31 bytes never take the long tier"},
+            Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 // A non-ASCII byte anywhere: tier 2's pre-checks on the untrimmed text, then tier 3.
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastIsValidTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{"jos" + kE + "@ab.cd", true, true, "non-ASCII local part allowed"},
-        Case{"jos" + kE + "@ab.cd", false, false, "non-ASCII local part refused"},
-        Case{"a@" + repeat(249, 'b') + ".c" + kE, true, false, "255 bytes"},
-        Case{with_byte(long_printable(300), 10, '\x80'), true, false, "300 bytes, one 0x80"},
-        Case{repeat(63, 'a') + kE + "@ab.cd", true, false, "65-byte local part"},
-        Case{repeat(62, 'a') + kE + "@ab.cd", true, true, "64-byte local part"},
-        Case{kE + "@a.", true, false, "two-byte domain"},
-        Case{"a b@" + kE + "x.com", true, false, "space in an ASCII local part, tier 3"},
-        Case{"jo s" + kE + "@ab.cd", true, false, "inner space is not trimmed"},
-        Case{kE + "@123.45", true, false, "domain of digits and dots"},
-        Case{kE + "@123.4a", true, true, "a letter makes it a name"},
-        Case{kE + "@1.2.3.4", true, false, "dotted quad without brackets"},
-        Case{kE + "@[1.2.3.4]", true, false, "bracketed literal in the label check"},
-        Case{kE + "@ab..cd", true, false, "empty label"},
-        Case{kE + "@.ab.cd", true, false, "leading empty label"},
-        Case{kE + "@ab.cd.", true, false, "trailing empty label"},
-        Case{kE + "@" + repeat(64, 'a') + ".cd", true, false, "64-byte label"},
-        Case{kE + "@" + repeat(63, 'a') + ".cd", true, true, "63-byte label"},
-        Case{kE + "@-ab.cd", true, false, "label starts with '-'"},
-        Case{kE + "@ab-.cd", true, false, "label ends with '-'"},
-        Case{kE + "@a-b.c-d", true, true, "inner '-'"},
-        Case{kE + "@ab_x.cd", true, false, "'_' in a label"},
-        Case{"." + kE + "@ab.cd", true, false, "local part starts with '.'"},
-        Case{kE + ".@ab.cd", true, false, "local part ends with '.'"},
-        Case{kE + "..x@ab.cd", true, false, "two '.' in a row"},
-        Case{kE + ".x.y@ab.cd", true, true, "single dots"},
-        Case{kE + "(x)@ab.cd", true, false, "'(' outside the local set"},
-        Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{"jos" + kE + "@ab.cd", true, true, "non-ASCII local part allowed"},
+            Case{"jos" + kE + "@ab.cd", false, false, "non-ASCII local part refused"},
+            Case{"a@" + repeat(249, 'b') + ".c" + kE, true, false, "255 bytes"},
+            Case{with_byte(long_printable(300), 10, '\x80'), true, false, "300 bytes, one 0x80"},
+            Case{repeat(63, 'a') + kE + "@ab.cd", true, false, "65-byte local part"},
+            Case{repeat(62, 'a') + kE + "@ab.cd", true, true, "64-byte local part"},
+            Case{kE + "@a.", true, false, "two-byte domain"},
+            Case{"a b@" + kE + "x.com", true, false, "space in an ASCII local part, tier 3"},
+            Case{"jo s" + kE + "@ab.cd", true, false, "inner space is not trimmed"},
+            Case{kE + "@123.45", true, false, "domain of digits and dots"},
+            Case{kE + "@123.4a", true, true, "a letter makes it a name"},
+            Case{kE + "@1.2.3.4", true, false, "dotted quad without brackets"},
+            Case{kE + "@[1.2.3.4]", true, false, "bracketed literal in the label check"},
+            Case{kE + "@ab..cd", true, false, "empty label"},
+            Case{kE + "@.ab.cd", true, false, "leading empty label"},
+            Case{kE + "@ab.cd.", true, false, "trailing empty label"},
+            Case{kE + "@" + repeat(64, 'a') + ".cd", true, false, "64-byte label"},
+            Case{kE + "@" + repeat(63, 'a') + ".cd", true, true, "63-byte label"},
+            Case{kE + "@-ab.cd", true, false, "label starts with '-'"},
+            Case{kE + "@ab-.cd", true, false, "label ends with '-'"},
+            Case{kE + "@a-b.c-d", true, true, "inner '-'"},
+            Case{kE + "@ab_x.cd", true, false, "'_' in a label"},
+            Case{"." + kE + "@ab.cd", true, false, "local part starts with '.'"},
+            Case{kE + ".@ab.cd", true, false, "local part ends with '.'"},
+            Case{kE + "..x@ab.cd", true, false, "two '.' in a row"},
+            Case{kE + ".x.y@ab.cd", true, true, "single dots"},
+            Case{kE + "(x)@ab.cd", true, false, "'(' outside the local set"},
+            Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 // Whitespace of the Unicode White_Space property is trimmed in tier 3, but the pre-checks of
 // tier 2 counted it.
 INSTANTIATE_TEST_SUITE_P(
     Trimming, FastIsValidTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{kIdeoSpace + "jos" + kE + "@ab.cd", true, true, "U+3000 before"},
-        Case{"jos" + kE + "@ab.cd" + kIdeoSpace, true, true, "U+3000 after"},
-        Case{kNbsp + "jos" + kE + "@ab.cd" + kNbsp, true, true, "U+00A0 on both sides"},
-        Case{" \t" + kE + "@ab.cd\n ", true, true, "ASCII whitespace around non-ASCII"},
-        Case{kIdeoSpace + repeat(60, 'a') + kE + "@ab.cd", true, false,
-             "trimmed local part is 62 bytes, untrimmed 65"},
-        Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
-        Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{kIdeoSpace + "jos" + kE + "@ab.cd", true, true, "U+3000 before"},
+            Case{"jos" + kE + "@ab.cd" + kIdeoSpace, true, true, "U+3000 after"},
+            Case{kNbsp + "jos" + kE + "@ab.cd" + kNbsp, true, true, "U+00A0 on both sides"},
+            Case{" \t" + kE + "@ab.cd\n ", true, true, "ASCII whitespace around non-ASCII"},
+            Case{kIdeoSpace + repeat(60, 'a') + kE + "@ab.cd", true, false,
+                 "trimmed local part is 62 bytes, untrimmed 65"},
+            Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
+            Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 class FastIsValidProperty : public quillet::testing_support::EachKernel {};
@@ -140,10 +148,10 @@ TEST_P(FastIsValidProperty, AgreesWithTheTiersInOrder) {
             text[random() % text.size()] = marks <= 2 ? '@' : '.';
         }
         const bool allow = round % 2 == 0;
-        ASSERT_EQ(quillet::fast_is_valid(text, allow),
-                  quillet::reference::fast_is_valid(text, allow, quillet::ascii_prescan,
-                                                    quillet::long_ascii_check,
-                                                    quillet::unicode_check))
+        ASSERT_EQ(
+            quillet::fast_is_valid(text, allow),
+            quillet::reference::fast_is_valid(text, allow, quillet::ascii_prescan,
+                                              quillet::long_ascii_check, quillet::unicode_check))
             << text;
     }
 }
@@ -178,7 +186,8 @@ TEST(UnicodeCheck, NonAsciiDomainFollowsTheDomainCheck) {
     const std::string_view domains[] = {
         "m\xc3\xbcnchen.de"sv,
         "\xe4\xbe\x8b\xe3\x81\x88.\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88"sv,
-        "b\xc3\xbc" "cher.example"sv,
+        "b\xc3\xbc"
+        "cher.example"sv,
         "\xc3\xa9xample..com"sv,
         "-\xc3\xa9xample.com"sv,
         "\xc3\xa9xample-.com"sv,
@@ -190,8 +199,7 @@ TEST(UnicodeCheck, NonAsciiDomainFollowsTheDomainCheck) {
         "\xd9\x85\xd8\xab\xd8\xa7\xd9\x84.\xd8\xa5\xd8\xae\xd8\xaa\xd8\xa8\xd8\xa7\xd8\xb1"sv,
     };
     for (const std::string_view domain : domains) {
-        const bool expected =
-            std::holds_alternative<std::string>(quillet::validate_domain(domain));
+        const bool expected = std::holds_alternative<std::string>(quillet::validate_domain(domain));
         for (const bool flag : {true, false}) {
             const std::string text = "user@" + std::string(domain);
             EXPECT_EQ(unicode_check(text, flag), expected) << text;

@@ -59,11 +59,32 @@ INSTANTIATE_TEST_SUITE_P(
 // The domain check settles plain-ASCII names without the processor on the ground that, for
 // them, the whole conversion is ASCII lower-casing. That ground is checked here.
 TEST(IdnaPlainAscii, ConversionIsLowerCasing) {
-    std::vector<std::string> names = {
-        "example.com", "EXAMPLE.COM", "Ex-Am-Ple.Org", "a.b", ".", "..", ".a", "a.", "a..b",
-        "-a.com", "a-.com", "ab--cd.com", "xn-a.com", "x-n--a.com", "axn--b.com", "xn.com",
-        "a.xn-", "xn-", "1.2.3.4", "[1.2.3.4", "a]", "a@b.c", "_dmarc.example.com",
-        std::string(64, 'a') + ".com", std::string(300, 'B') + ".c", "a.b.c.d.e.f.g.h"};
+    std::vector<std::string> names = {"example.com",
+                                      "EXAMPLE.COM",
+                                      "Ex-Am-Ple.Org",
+                                      "a.b",
+                                      ".",
+                                      "..",
+                                      ".a",
+                                      "a.",
+                                      "a..b",
+                                      "-a.com",
+                                      "a-.com",
+                                      "ab--cd.com",
+                                      "xn-a.com",
+                                      "x-n--a.com",
+                                      "axn--b.com",
+                                      "xn.com",
+                                      "a.xn-",
+                                      "xn-",
+                                      "1.2.3.4",
+                                      "[1.2.3.4",
+                                      "a]",
+                                      "a@b.c",
+                                      "_dmarc.example.com",
+                                      std::string(64, 'a') + ".com",
+                                      std::string(300, 'B') + ".c",
+                                      "a.b.c.d.e.f.g.h"};
     for (int byte = 0; byte < 0x80; ++byte) {
         const std::string c(1, static_cast<char>(byte));
         names.push_back("a" + c + "b.com");

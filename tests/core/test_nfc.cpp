@@ -97,8 +97,7 @@ TEST_P(NfcTable, NormalizeAndQuickCheck) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, NfcTable,
     testing::Values(
-        NfcCase{U"", U"", true, "empty text"},
-        NfcCase{U"plain", U"plain", true, "ASCII"},
+        NfcCase{U"", U"", true, "empty text"}, NfcCase{U"plain", U"plain", true, "ASCII"},
         NfcCase{U"\u00E9t\u00E9", U"\u00E9t\u00E9", true, "precomposed Latin-1"},
         NfcCase{U"e\u0301", U"\u00E9", false, "acute composes: quick check says maybe"},
         NfcCase{U"\u0301e", U"\u0301e", false, "a leading mark has nothing to compose with"},
@@ -108,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         NfcCase{U"a\u0328\u0301", U"\u0105\u0301", false, "no composite for the second mark"},
         NfcCase{U"e\u0301\u0301", U"\u00E9\u0301", false,
                 "a mark of the same class after a kept one is blocked"},
-        NfcCase{U"a\u05B0\u0301", U"\u00E1\u05B0", false,
-                "a lower class between does not block"},
+        NfcCase{U"a\u05B0\u0301", U"\u00E1\u05B0", false, "a lower class between does not block"},
         NfcCase{U"\u0129\u0323", U"\u1ECB\u0303", false,
                 "a Latin-1 composite comes apart for a mark of lower class"},
         NfcCase{U"\u00E9\u0301", U"\u00E9\u0301", false, "a mark of the same class stays after"},

@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "egbpdaj6bu4bxfgehfvwxn", "RFC 3492 sample A: no basic code points"},
         RoundTrip{U"\u4ed6\u4eec\u4e3a\u4ec0\u4e48\u4e0d\u8bf4\u4e2d\u6587",
                   "ihqwcrb4cv8a8dqg056pqjye", "RFC 3492 sample B: large first delta"},
-        RoundTrip{U"Pro\u010dprost\u011bnemluv\u00ed\u010desky",
-                  "Proprostnemluvesky-uyb24dma41a", "RFC 3492 sample D: basic letters kept"},
+        RoundTrip{U"Pro\u010dprost\u011bnemluv\u00ed\u010desky", "Proprostnemluvesky-uyb24dma41a",
+                  "RFC 3492 sample D: basic letters kept"},
         RoundTrip{U"3\u5e74B\u7d44\u91d1\u516b\u5148\u751f", "3B-ww4c5e180e575a65lsy2b",
                   "RFC 3492 sample L: basic code points keep their case"},
         RoundTrip{U"Hello-Another-Way-\u305d\u308c\u305e\u308c\u306e\u5834\u6240",
@@ -62,19 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "RFC 3492 sample M: hyphens among the basic code points"},
         RoundTrip{U"b\u00fccher", "bcher-kva", "one insertion inside basic text"},
         RoundTrip{U"abc", "abc-", "basic code points only: a trailing delimiter"},
-        RoundTrip{U"", "", "empty"},
-        RoundTrip{U"\u0080", "a", "the smallest non-basic code point"},
+        RoundTrip{U"", "", "empty"}, RoundTrip{U"\u0080", "a", "the smallest non-basic code point"},
         RoundTrip{U"\U0010ffff", "dn32g", "the largest code point"},
-        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
-                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
-                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
-                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-5qc47a8uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-                  "63 code points with repeats: the longest label encoded in buffers on the stack"},
-        RoundTrip{U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
-                  U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
-                  U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
-                  "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-vtc58a6uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-                  "64 code points: the shortest label that needs buffers on the heap"}));
+        RoundTrip{
+            U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+            U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+            U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+            "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-5qc47a8uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+            "63 code points with repeats: the longest label encoded in buffers on the stack"},
+        RoundTrip{
+            U"b\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+            U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
+            U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
+            "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-vtc58a6uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+            "64 code points: the shortest label that needs buffers on the heap"}));
 
 struct DecodeCase {
     std::string_view encoded;
@@ -93,11 +94,11 @@ TEST_P(PunycodeDecodes, ToExpectedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spellings, PunycodeDecodes,
-    testing::Values(
-        DecodeCase{"BCHER-KVA", U"B\u00fcCHER", "upper-case digits read like lower-case ones"},
-        DecodeCase{"a-b-", U"a-b", "only the last hyphen is the delimiter"},
-        DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
-                   "a long run of digits at the top of their range"}));
+    testing::Values(DecodeCase{"BCHER-KVA", U"B\u00fcCHER",
+                               "upper-case digits read like lower-case ones"},
+                    DecodeCase{"a-b-", U"a-b", "only the last hyphen is the delimiter"},
+                    DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
+                               "a long run of digits at the top of their range"}));
 
 TEST(PunycodeDecode, AppendsAfterExistingText) {
     std::u32string out = U"x.";

@@ -46,8 +46,8 @@ class ScanGuardPage : public quillet::testing_support::EachKernel {};
 
 // Bytes that each scan treats specially, plus ordinary filler; '@' and '.' are weighted so
 // that one, two or no '@' and dots on either side all occur often.
-constexpr std::array<char, 14> kAlphabet = {'a', 'a', 'a', 'Z', '@', '@', '.', '.', ' ',
-                                            '\x01', '\x1f', '\x7f', '\x80', '\xff'};
+constexpr std::array<char, 14> kAlphabet = {'a', 'a', 'a',    'Z',    '@',    '@',    '.',
+                                            '.', ' ', '\x01', '\x1f', '\x7f', '\x80', '\xff'};
 
 TEST_P(ScanProperty, RandomTextsAgreeWithByteAtATime) {
     std::mt19937 rng(20240601);
@@ -90,7 +90,9 @@ TEST_P(ScanProperty, EverySpecialByteAtEveryOffset) {
 
 TEST_P(ScanProperty, UnalignedStartsAgree) {
     // memcpy loads must not care where the text starts inside its buffer.
-    const std::string buffer = "xx@ab.cd\x01" "efghij@kl.mn\x7fopqrstu.vw@xyz0123456789.ab";
+    const std::string buffer =
+        "xx@ab.cd\x01"
+        "efghij@kl.mn\x7fopqrstu.vw@xyz0123456789.ab";
     for (std::size_t start = 0; start < 8; ++start) {
         for (std::size_t length = 0; start + length <= buffer.size(); ++length) {
             expect_same_as_reference(std::string_view(buffer).substr(start, length));
@@ -112,8 +114,8 @@ TEST_P(CountAtSigns, EveryByteMaskOfAWord) {
         EXPECT_EQ(find_at_sign(word), expected_first) << mask;
         const std::string later = "bbbbbbbb" + word;
         EXPECT_EQ(count_at_signs(later), static_cast<std::size_t>(std::popcount(mask))) << mask;
-        EXPECT_EQ(find_at_sign(later), expected_first ? std::optional(*expected_first + 8)
-                                                      : std::nullopt)
+        EXPECT_EQ(find_at_sign(later),
+                  expected_first ? std::optional(*expected_first + 8) : std::nullopt)
             << mask;
     }
 }
@@ -223,9 +225,8 @@ TEST_P(ScanGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
     ASSERT_TRUE(guard.ready());
     // Each fill repeated past 40 bytes; every suffix of length 0..40 ends at the guard.
-    const std::array<std::string_view, 4> patterns = {"a"sv, "a@b.cdefghij@kl"sv,
-                                                      "\x01\x02\x1f\x7f\x80\xff@."sv,
-                                                      "xxxxxxxxxxx@xxxxx.xxx"sv};
+    const std::array<std::string_view, 4> patterns = {
+        "a"sv, "a@b.cdefghij@kl"sv, "\x01\x02\x1f\x7f\x80\xff@."sv, "xxxxxxxxxxx@xxxxx.xxx"sv};
     for (const std::string_view pattern : patterns) {
         std::string fill;
         while (fill.size() < 48) fill += pattern;

@@ -65,10 +65,8 @@ TEST_P(TrimTable, Result) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrimTable,
     testing::Values(
-        TrimCase{"", "", "empty text"},
-        TrimCase{"x", "x", "one visible character"},
-        TrimCase{" ", "", "one space"},
-        TrimCase{" a@b.c", "a@b.c", "leading space only"},
+        TrimCase{"", "", "empty text"}, TrimCase{"x", "x", "one visible character"},
+        TrimCase{" ", "", "one space"}, TrimCase{" a@b.c", "a@b.c", "leading space only"},
         TrimCase{"a@b.c\v", "a@b.c", "trailing vertical tab only"},
         TrimCase{"a@b.c\u2003", "a@b.c", "trailing em space after a visible ASCII start"},
         TrimCase{"\u2003a@b.c", "a@b.c", "leading em space before a visible ASCII end"},
@@ -103,7 +101,10 @@ TEST(TrimWhitespace, EveryCodePointAgreesWithTheProperty) {
 
 TEST(TrimWhitespace, NeverLooksOutsideTheView) {
     // Bytes just outside the view would complete a U+2000 EN QUAD on either side.
-    const std::string buffer = "\xe2\x80\x80" "a" "\xe2\x80\x80";
+    const std::string buffer =
+        "\xe2\x80\x80"
+        "a"
+        "\xe2\x80\x80";
     const std::string_view middle(buffer.data() + 1, buffer.size() - 2);
     EXPECT_EQ(trim_whitespace(middle), middle);
     const std::string_view head(buffer.data(), 2);

@@ -32,52 +32,55 @@ using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Transitions, UltraCheckTable,
-    testing::Combine(quillet::testing_support::kEveryKernel, testing::Values(
-        Case{"user@example.com", true, "plain address"},
-        Case{"a@b.c", true, "shortest labels"},
-        Case{"first.last+tag@sub.example.org", true, "local dots and symbols"},
-        Case{"!#$%&'*+-/=?^_`{|}~@x.y", true, "all 19 local symbols"},
-        Case{"user@exam-ple-.com", true, "label may end with '-'"},
-        // Start: '.' and '@' are excluded, anything else opens the local part.
-        Case{".user@example.com", false, "starts with '.'"},
-        Case{"@example.com", false, "starts with '@'"},
-        Case{" user@example.com", true, "space as first byte is taken"},
-        Case{"\x01user@example.com", true, "control byte as first byte is taken"},
-        // Local.
-        Case{"us er@example.com", false, "space inside local part"},
-        Case{"us\"er@example.com", false, "double quote not in local set"},
-        Case{"us(er@example.com", false, "'(' not in local set"},
-        Case{"us\x7f" "er@example.com", false, "DEL not in local set"},
-        Case{"user.@example.com", false, "'.' right before '@'"},
-        Case{"us..er@example.com", false, "two dots in the local part"},
-        // LocalDot: anything but '.' and '@'.
-        Case{"us. er@example.com", true, "space right after a local '.' is taken"},
-        // AfterAt: '-', '.', '@' excluded; anything else opens the first label.
-        Case{"user@-example.com", false, "domain starts with '-'"},
-        Case{"user@.example.com", false, "domain starts with '.'"},
-        Case{"user@@example.com", false, "second '@' right after the first"},
-        Case{"user@ example.com", true, "space as first domain byte is taken"},
-        Case{"user@_x.com", true, "'_' as first domain byte is taken"},
-        // Label.
-        Case{"user@exa_mple.com", false, "'_' inside a label"},
-        Case{"user@exa mple.com", false, "space inside a label"},
-        Case{"user@example.com@x.y", false, "second '@' in the domain"},
-        Case{"user@example..com", false, "empty label"},
-        Case{"user@example.com.", false, "ends with '.'"},
-        Case{"user@example", false, "no dot in the domain"},
-        Case{"user@", false, "ends right after '@'"},
-        // LabelDot: '-', '.', '@' excluded.
-        Case{"user@example.-com", false, "label starts with '-'"},
-        Case{"user@example. com", true, "space as first byte of a later label is taken"},
-        // Non-ASCII: a lead byte may be taken where any byte is, its continuation fails.
-        Case{"\xc3\xa9@example.com", false, "non-ASCII lead byte at Start"},
-        Case{"user@\xc3\xa9xample.com", false, "non-ASCII lead byte after '@'"},
-        Case{"user@example.\xc3\xa9", false, "non-ASCII lead byte after a domain '.'"},
-        Case{"us\xc3\xa9r@example.com", false, "non-ASCII inside the local part"},
-        Case{"user@ex\xc3\xa9mple.com", false, "non-ASCII inside a label"},
-        // Embedded NUL bytes are ordinary bytes.
-        Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
-        Case{"a\0@a.b"sv, false, "NUL inside the local part"})),
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{"user@example.com", true, "plain address"}, Case{"a@b.c", true, "shortest labels"},
+            Case{"first.last+tag@sub.example.org", true, "local dots and symbols"},
+            Case{"!#$%&'*+-/=?^_`{|}~@x.y", true, "all 19 local symbols"},
+            Case{"user@exam-ple-.com", true, "label may end with '-'"},
+            // Start: '.' and '@' are excluded, anything else opens the local part.
+            Case{".user@example.com", false, "starts with '.'"},
+            Case{"@example.com", false, "starts with '@'"},
+            Case{" user@example.com", true, "space as first byte is taken"},
+            Case{"\x01user@example.com", true, "control byte as first byte is taken"},
+            // Local.
+            Case{"us er@example.com", false, "space inside local part"},
+            Case{"us\"er@example.com", false, "double quote not in local set"},
+            Case{"us(er@example.com", false, "'(' not in local set"},
+            Case{"us\x7f"
+                 "er@example.com",
+                 false, "DEL not in local set"},
+            Case{"user.@example.com", false, "'.' right before '@'"},
+            Case{"us..er@example.com", false, "two dots in the local part"},
+            // LocalDot: anything but '.' and '@'.
+            Case{"us. er@example.com", true, "space right after a local '.' is taken"},
+            // AfterAt: '-', '.', '@' excluded; anything else opens the first label.
+            Case{"user@-example.com", false, "domain starts with '-'"},
+            Case{"user@.example.com", false, "domain starts with '.'"},
+            Case{"user@@example.com", false, "second '@' right after the first"},
+            Case{"user@ example.com", true, "space as first domain byte is taken"},
+            Case{"user@_x.com", true, "'_' as first domain byte is taken"},
+            // Label.
+            Case{"user@exa_mple.com", false, "'_' inside a label"},
+            Case{"user@exa mple.com", false, "space inside a label"},
+            Case{"user@example.com@x.y", false, "second '@' in the domain"},
+            Case{"user@example..com", false, "empty label"},
+            Case{"user@example.com.", false, "ends with '.'"},
+            Case{"user@example", false, "no dot in the domain"},
+            Case{"user@", false, "ends right after '@'"},
+            // LabelDot: '-', '.', '@' excluded.
+            Case{"user@example.-com", false, "label starts with '-'"},
+            Case{"user@example. com", true, "space as first byte of a later label is taken"},
+            // Non-ASCII: a lead byte may be taken where any byte is, its continuation fails.
+            Case{"\xc3\xa9@example.com", false, "non-ASCII lead byte at Start"},
+            Case{"user@\xc3\xa9xample.com", false, "non-ASCII lead byte after '@'"},
+            Case{"user@example.\xc3\xa9", false, "non-ASCII lead byte after a domain '.'"},
+            Case{"us\xc3\xa9r@example.com", false, "non-ASCII inside the local part"},
+            Case{"user@ex\xc3\xa9mple.com", false, "non-ASCII inside a label"},
+            // Embedded NUL bytes are ordinary bytes.
+            Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
+            Case{"a\0@a.b"sv, false, "NUL inside the local part"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
 class UltraCheckLength : public quillet::testing_support::EachKernel {};
@@ -165,7 +168,8 @@ TEST_P(UltraCheckGuardPage, NoReadPastTheEnd) {
     ASSERT_TRUE(guard.ready());
     const std::string fill = std::string(200, 'a') + "@" + std::string(60, 'b') + ".cd";
     for (std::size_t length = 0; length <= fill.size(); ++length) {
-        const std::string_view text = guard.place(std::string_view(fill).substr(fill.size() - length));
+        const std::string_view text =
+            guard.place(std::string_view(fill).substr(fill.size() - length));
         EXPECT_EQ(ultra_check(text), quillet::reference::ultra_check(text)) << length;
     }
 }

@@ -73,9 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                     IllFormedCase{"\xC3"sv, "two-byte form cut short"},
                     IllFormedCase{"\xE2\x82"sv, "three-byte form cut short"},
                     IllFormedCase{"\xF0\x9F\x98"sv, "four-byte form cut short"},
-                    IllFormedCase{"\xC3" "a"sv, "continuation replaced by ASCII"},
-                    IllFormedCase{"\xE2\x82" "a"sv, "third byte not a continuation"},
-                    IllFormedCase{"\xF0\x9F\x98" "a"sv, "fourth byte not a continuation"},
+                    IllFormedCase{"\xC3"
+                                  "a"sv,
+                                  "continuation replaced by ASCII"},
+                    IllFormedCase{"\xE2\x82"
+                                  "a"sv,
+                                  "third byte not a continuation"},
+                    IllFormedCase{"\xF0\x9F\x98"
+                                  "a"sv,
+                                  "fourth byte not a continuation"},
                     IllFormedCase{"\xC0\xAF"sv, "overlong two-byte '/'"},
                     IllFormedCase{"\xC1\xBF"sv, "overlong two-byte, C1 lead"},
                     IllFormedCase{"\xE0\x9F\xBF"sv, "overlong three-byte"},
@@ -84,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IllFormedCase{"\xED\xBF\xBF"sv, "low surrogate DFFF"},
                     IllFormedCase{"\xF4\x90\x80\x80"sv, "U+110000"},
                     IllFormedCase{"\xF5\x80\x80\x80"sv, "lead byte F5"},
-                    IllFormedCase{"\xFF"sv, "byte FF"},
-                    IllFormedCase{"\xFE"sv, "byte FE"},
+                    IllFormedCase{"\xFF"sv, "byte FF"}, IllFormedCase{"\xFE"sv, "byte FE"},
                     IllFormedCase{"ok\xF4"sv, "lead byte as the last byte"}));
 
 TEST(Utf8WellFormedAtPageEnd, LastSequenceEndsTheText) {

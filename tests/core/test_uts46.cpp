@@ -117,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Joiners, Uts46ToAscii,
-    testing::Values(
-        Uts46Case{"\u0915\u094d\u200d.com", "xn--11b6iy14e.com", "a joiner after a virama"},
-        Uts46Case{"a\u200d.com", std::nullopt, "a joiner after a letter"},
-        Uts46Case{"a\u0308\u200d.com", std::nullopt,
-                  "a joiner after a letter, in a name that NFC rewrites"},
-        Uts46Case{"xn--a-ugn.com", std::nullopt,
-                  "a joiner after a letter, decoded from an ACE label"}));
+    testing::Values(Uts46Case{"\u0915\u094d\u200d.com", "xn--11b6iy14e.com",
+                              "a joiner after a virama"},
+                    Uts46Case{"a\u200d.com", std::nullopt, "a joiner after a letter"},
+                    Uts46Case{"a\u0308\u200d.com", std::nullopt,
+                              "a joiner after a letter, in a name that NFC rewrites"},
+                    Uts46Case{"xn--a-ugn.com", std::nullopt,
+                              "a joiner after a letter, decoded from an ACE label"}));
 
 }  // namespace

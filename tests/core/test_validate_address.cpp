@@ -107,7 +107,9 @@ const std::vector<KindCase> kKindRows = {
     {"user @example.com", true, Kind::InvalidCharacter, "space before '@' not trimmed"},
     {"\"ab\"@example.com", true, Kind::InvalidCharacter, "quoted local part"},
     {std::string("a\0b@example.com", 15), true, Kind::InvalidCharacter, "NUL byte"},
-    {"a\x7f" "b@example.com", true, Kind::InvalidCharacter, "DEL"},
+    {"a\x7f"
+     "b@example.com",
+     true, Kind::InvalidCharacter, "DEL"},
     {"a\\b@example.com", true, Kind::InvalidCharacter, "backslash"},
     {"a[b]@example.com", true, Kind::InvalidCharacter, "brackets"},
     {"a,b;c:d<e>@example.com", true, Kind::InvalidCharacter, "other refused punctuation"},
@@ -171,13 +173,13 @@ const std::vector<RecordCase> kRecordRows = {
      "User.Name@example.com", "example.com", false, "local case kept, domain lowered"},
     {"e\u0301@example.com", true, "e\u0301@example.com", "e\u0301", "example.com",
      "\u00e9@example.com", "example.com", true, "combining accent composed by NFC"},
-    {"\u212a@example.com", true, "\u212a@example.com", "\u212a", "example.com",
-     "K@example.com", "example.com", true, "Kelvin sign becomes an accepted 'K'"},
-    {"J\u00f6rg@\u4f8b\u3002\u4e2d\u56fd", true, "J\u00f6rg@\u4f8b\u3002\u4e2d\u56fd",
-     "J\u00f6rg", "\u4f8b\u3002\u4e2d\u56fd", "J\u00f6rg@xn--fsq.xn--fiqs8s",
-     "xn--fsq.xn--fiqs8s", true, "both parts non-ASCII"},
-    {"x@[192.0.2.1]", true, "x@[192.0.2.1]", "x", "[192.0.2.1]", "x@[192.0.2.1]",
-     "[192.0.2.1]", false, "IPv4 literal as written"},
+    {"\u212a@example.com", true, "\u212a@example.com", "\u212a", "example.com", "K@example.com",
+     "example.com", true, "Kelvin sign becomes an accepted 'K'"},
+    {"J\u00f6rg@\u4f8b\u3002\u4e2d\u56fd", true, "J\u00f6rg@\u4f8b\u3002\u4e2d\u56fd", "J\u00f6rg",
+     "\u4f8b\u3002\u4e2d\u56fd", "J\u00f6rg@xn--fsq.xn--fiqs8s", "xn--fsq.xn--fiqs8s", true,
+     "both parts non-ASCII"},
+    {"x@[192.0.2.1]", true, "x@[192.0.2.1]", "x", "[192.0.2.1]", "x@[192.0.2.1]", "[192.0.2.1]",
+     false, "IPv4 literal as written"},
     {"x@[IPv6:2001:DB8::AbC]", true, "x@[IPv6:2001:DB8::AbC]", "x", "[IPv6:2001:DB8::AbC]",
      "x@[IPv6:2001:db8::abc]", "[IPv6:2001:DB8::AbC]", false,
      "IPv6 literal: hex lowered in normalized only, tag kept"},
@@ -186,9 +188,9 @@ const std::vector<RecordCase> kRecordRows = {
     {"u@XN--BCHER-KVA.De", true, "u@XN--BCHER-KVA.De", "u", "XN--BCHER-KVA.De",
      "u@xn--bcher-kva.de", "xn--bcher-kva.de", false, "ACE label in capitals goes through IDNA"},
     {"\t" + repeat("Ab", 32) + "@" + repeat("Cd.", 60) + "Ef\n", true,
-     repeat("Ab", 32) + "@" + repeat("Cd.", 60) + "Ef", repeat("Ab", 32),
-     repeat("Cd.", 60) + "Ef", repeat("Ab", 32) + "@" + repeat("cd.", 60) + "ef",
-     repeat("cd.", 60) + "ef", false, "texts longer than the record's inline buffer"},
+     repeat("Ab", 32) + "@" + repeat("Cd.", 60) + "Ef", repeat("Ab", 32), repeat("Cd.", 60) + "Ef",
+     repeat("Ab", 32) + "@" + repeat("cd.", 60) + "ef", repeat("cd.", 60) + "ef", false,
+     "texts longer than the record's inline buffer"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressRecord, testing::ValuesIn(kRecordRows));
@@ -253,10 +255,12 @@ TEST(ValidateAddressMends, EncodedDomainOverTheLimitIsTooLong) {
 // with the same normalized form.
 TEST(ValidateAddressProperty, RecordsAreSelfConsistent) {
     const std::vector<std::string_view> pieces = {
-        "a", "Z", "9", ".", "..", "@", " ", "\t", "(", "\"", "-", "_", "`", "\u00a0",
-        "\u3000", "\u200b", "\ufeff", "\u00e9", "e\u0301", "\u037e", "\u212a", "\u1fef",
-        "\u0085", "\u00fc", "\u3002", "\u05d0", "[", "]", "IPv6:", "::", "1.2.3.4", "F",
-        "xn--", "com", "\u4e00", std::string_view("\0", 1)};
+        "a",       "Z",      "9",      ".",      "..",     "@",
+        " ",       "\t",     "(",      "\"",     "-",      "_",
+        "`",       "\u00a0", "\u3000", "\u200b", "\ufeff", "\u00e9",
+        "e\u0301", "\u037e", "\u212a", "\u1fef", "\u0085", "\u00fc",
+        "\u3002",  "\u05d0", "[",      "]",      "IPv6:",  "::",
+        "1.2.3.4", "F",      "xn--",   "com",    "\u4e00", std::string_view("\0", 1)};
     std::uint32_t state = 12345;
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -370,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPla
 // are accepted; the other half mix in pieces that break a rule or need the general rules.
 std::string make_ascii_address(std::mt19937& random) {
     static const std::vector<std::string> kPlainLocal = {"a", "Z", "9", "x.y", "-", "_", "+"};
-    static const std::vector<std::string> kOtherLocal = {
-        ".", "..", "~", "'", " ", "(", "\"", "@", "\x7f", "\t"};
+    static const std::vector<std::string> kOtherLocal = {".", "..", "~", "'",    " ",
+                                                         "(", "\"", "@", "\x7f", "\t"};
     static const std::vector<std::string> kPlainDomain = {"a", "B", "7", "com", "-", "a.", "Q."};
     static const std::vector<std::string> kOtherDomain = {
         ".", "..", "--", "xn--", "XN--", "ab--", "_", "@", " ", "[", "]", "123", "0", "\x01"};

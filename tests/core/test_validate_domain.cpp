@@ -29,8 +29,8 @@ TEST_P(ValidateDomainTable, Outcome) {
     const DomainCase& c = GetParam();
     const quillet::Outcome<std::string> got = validate_domain(c.text);
     if (const auto* kind = std::get_if<Kind>(&c.expected)) {
-        ASSERT_TRUE(std::holds_alternative<Kind>(got)) << c.why << ": accepted as "
-                                                       << std::get<std::string>(got);
+        ASSERT_TRUE(std::holds_alternative<Kind>(got))
+            << c.why << ": accepted as " << std::get<std::string>(got);
         EXPECT_EQ(std::get<Kind>(got), *kind) << c.why;
     } else {
         ASSERT_TRUE(std::holds_alternative<std::string>(got))
@@ -46,9 +46,8 @@ std::string repeat(std::string_view piece, int times) {
 }
 
 // 253 bytes: three labels of 63 letters and one of 61, joined by dots.
-const std::string kName253 =
-    std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
-    std::string(61, 'd');
+const std::string kName253 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                             std::string(63, 'c') + "." + std::string(61, 'd');
 
 // Three labels of 63 letters and a Unicode one of `letters` d's and a u-umlaut: the ASCII
 // form has 253 bytes for 53 letters, 254 for 54, while the text stays under the limit.
@@ -65,90 +64,89 @@ const std::string kShortUnicodeLongAscii = [] {
 }();
 
 const std::vector<DomainCase> kRows = {
-        // Step 1.
-        DomainCase{"", Kind::InvalidDomain, "empty text"},
-        // Address literals: accepted as written, refused as InvalidDomain.
-        DomainCase{"[192.0.2.1]", "[192.0.2.1]", "IPv4 literal kept as written"},
-        DomainCase{"[IPv6:2001:DB8::1]", "[IPv6:2001:DB8::1]", "IPv6 literal, case kept"},
-        DomainCase{"[IPv6:::]", "[IPv6:::]", "IPv6 '::' alone"},
-        DomainCase{"[IPv6:::ffff:1.2.3.4]", "[IPv6:::ffff:1.2.3.4]", "IPv6 with IPv4 tail"},
-        DomainCase{"[IPv6:1:2:3:4:5:6:7:8]", "[IPv6:1:2:3:4:5:6:7:8]", "IPv6 full form"},
-        DomainCase{"[IPv6:zz::1]", Kind::InvalidDomain, "L2: tag, but no IPv6 after it"},
-        DomainCase{"[IPv6:]", Kind::InvalidDomain, "L2: nothing after the tag"},
-        DomainCase{"[IPv6:fe80::1%eth0]", Kind::InvalidDomain, "L2: zone suffix"},
-        DomainCase{"[IPv6:1::2::3]", Kind::InvalidDomain, "L2: two '::'"},
-        DomainCase{"[IPv6:1.2.3.4::]", Kind::InvalidDomain, "L2: IPv4 before '::'"},
-        DomainCase{"[ipv6:::1]", Kind::InvalidDomain, "L3: tag in lower case is no tag"},
-        DomainCase{"[IPV6:::1]", Kind::InvalidDomain, "L3: tag in upper case is no tag"},
-        DomainCase{"[::1]", Kind::InvalidDomain, "L3: IPv6 without the tag"},
-        DomainCase{"[1.2.3.256]", Kind::InvalidDomain, "L3: octet above 255"},
-        DomainCase{"[1.2.3.04]", Kind::InvalidDomain, "L3: leading zero"},
-        DomainCase{"[1.2.3]", Kind::InvalidDomain, "L3: three octets"},
-        DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "L3: trailing dot"},
-        DomainCase{"[]", Kind::InvalidDomain, "L3: empty brackets"},
-        DomainCase{repeat("[", 1) + repeat("1", 300) + "]", Kind::InvalidDomain,
-                   "long literal: no length rule, just no parse"},
-        // A text that only opens a bracket is a name.
-        DomainCase{"[192.0.2.1", Kind::InvalidCharacter, "'[' without ']': a name with a dot"},
-        DomainCase{"[localhost", Kind::InvalidDomain, "'[' without ']': no dot"},
-        // N1 measures the text as written.
-        DomainCase{kName253, kName253, "name of exactly 253 bytes"},
-        DomainCase{kName253 + "e", Kind::DomainTooLong, "name of 254 bytes"},
-        DomainCase{std::string(300, '_'), Kind::DomainTooLong, "too long wins over the rest"},
-        DomainCase{repeat("\u00fc", 127), Kind::DomainTooLong, "254 bytes, 127 characters"},
-        // N2.
-        DomainCase{"B\u00fccher.DE", "xn--bcher-kva.de", "Punycode output"},
-        DomainCase{"\u4f8b\u3002\u4e2d\u56fd", "xn--fsq.xn--fiqs8s", "ideographic full stop"},
-        DomainCase{"a\u05d0.com", Kind::InvalidDomain, "N2: bidi rule"},
-        DomainCase{"a\u200db.com", Kind::InvalidDomain, "N2: joiner rule"},
-        DomainCase{"xn--a.com", Kind::InvalidDomain, "N2: invalid Punycode"},
-        DomainCase{"xn--xn---3ra.com", Kind::InvalidDomain, "N2: decodes to an xn-- label"},
-        DomainCase{"a\ue000.com", Kind::InvalidDomain, "N2: disallowed code point"},
-        // After N2 the encoded name is held to the same limit.
-        DomainCase{kShortUnicodeLongAscii, Kind::DomainTooLong, "Punycode grows past 253"},
-        DomainCase{long_name_ending_in_unicode(53),
-                   std::string(63, 'a') + "." + std::string(63, 'b') + "." +
-                       std::string(63, 'c') + ".xn--" + std::string(53, 'd') + "-3rf",
-                   "ASCII form of exactly 253 bytes"},
-        DomainCase{long_name_ending_in_unicode(54), Kind::DomainTooLong,
-                   "ASCII form of 254 bytes"},
-        DomainCase{long_name_ending_in_unicode(54) + ".a\u05d0", Kind::InvalidDomain,
-                   "form past 253 bytes, then a label breaks the bidi rule: the error decides"},
-        // N3.
-        DomainCase{"localhost", Kind::InvalidDomain, "N3: single label"},
-        DomainCase{"b\u00fccher", Kind::InvalidDomain, "N3: single Unicode label"},
-        // N5.
-        DomainCase{"192.0.2.1", Kind::InvalidDomain, "N5: dotted quad without brackets"},
-        DomainCase{"...", Kind::InvalidDomain, "N5: dots only, not ConsecutiveDots"},
-        DomainCase{"1..2", Kind::InvalidDomain, "N5: digit labels with an empty one"},
-        DomainCase{"123.com", "123.com", "numeric first label"},
-        DomainCase{"a.123", "a.123", "numeric top-level label"},
-        // N6.1.
-        DomainCase{".example.com", Kind::ConsecutiveDots, "N6.1: leading dot"},
-        DomainCase{"example..com", Kind::ConsecutiveDots, "N6.1: two dots in a row"},
-        DomainCase{"example.com.", Kind::ConsecutiveDots, "N6.1: trailing dot"},
-        DomainCase{"-a..com", Kind::InvalidDomain, "earlier label decides: N6.3 first"},
-        DomainCase{"a_b..com", Kind::InvalidCharacter, "earlier label decides: N6.4 first"},
-        // N6.2.
-        DomainCase{std::string(63, 'a') + ".com", std::string(63, 'a') + ".com", "63-byte label"},
-        DomainCase{std::string(64, 'a') + ".com", Kind::InvalidDomain, "N6.2: 64-byte label"},
-        DomainCase{repeat("z\u00e9z\u03b1z\u0436z\u0561z\u10d0z\u3042", 3) + ".de",
-                   Kind::InvalidDomain, "N6.2: 60 bytes as written, 65 encoded"},
-        // N6.3.
-        DomainCase{"-example.com", Kind::InvalidDomain, "N6.3: leading hyphen"},
-        DomainCase{"example-.com", Kind::InvalidDomain, "N6.3: trailing hyphen"},
-        DomainCase{"a.-.com", Kind::InvalidDomain, "N6.3: label of one hyphen"},
-        DomainCase{"ab--cd.com", "ab--cd.com", "hyphens in positions 3 and 4"},
-        // N6.4.
-        DomainCase{"exa_mple.com", Kind::InvalidCharacter, "N6.4: underscore"},
-        DomainCase{"exa mple.com", Kind::InvalidCharacter, "N6.4: space"},
-        DomainCase{"example.c!m", Kind::InvalidCharacter, "N6.4: punctuation"},
-        DomainCase{std::string("a\0b.com", 7), Kind::InvalidCharacter, "N6.4: NUL byte"},
-        DomainCase{"a_b.-c.com", Kind::InvalidCharacter, "first failing label decides"},
-        // N7.
-        DomainCase{"Sub.EXAMPLE.Com", "sub.example.com", "upper case lowered"},
-        DomainCase{"m\u00fcnchen.xn--bcher-kva.de", "xn--mnchen-3ya.xn--bcher-kva.de",
-                   "Unicode and ACE labels together"}};
+    // Step 1.
+    DomainCase{"", Kind::InvalidDomain, "empty text"},
+    // Address literals: accepted as written, refused as InvalidDomain.
+    DomainCase{"[192.0.2.1]", "[192.0.2.1]", "IPv4 literal kept as written"},
+    DomainCase{"[IPv6:2001:DB8::1]", "[IPv6:2001:DB8::1]", "IPv6 literal, case kept"},
+    DomainCase{"[IPv6:::]", "[IPv6:::]", "IPv6 '::' alone"},
+    DomainCase{"[IPv6:::ffff:1.2.3.4]", "[IPv6:::ffff:1.2.3.4]", "IPv6 with IPv4 tail"},
+    DomainCase{"[IPv6:1:2:3:4:5:6:7:8]", "[IPv6:1:2:3:4:5:6:7:8]", "IPv6 full form"},
+    DomainCase{"[IPv6:zz::1]", Kind::InvalidDomain, "L2: tag, but no IPv6 after it"},
+    DomainCase{"[IPv6:]", Kind::InvalidDomain, "L2: nothing after the tag"},
+    DomainCase{"[IPv6:fe80::1%eth0]", Kind::InvalidDomain, "L2: zone suffix"},
+    DomainCase{"[IPv6:1::2::3]", Kind::InvalidDomain, "L2: two '::'"},
+    DomainCase{"[IPv6:1.2.3.4::]", Kind::InvalidDomain, "L2: IPv4 before '::'"},
+    DomainCase{"[ipv6:::1]", Kind::InvalidDomain, "L3: tag in lower case is no tag"},
+    DomainCase{"[IPV6:::1]", Kind::InvalidDomain, "L3: tag in upper case is no tag"},
+    DomainCase{"[::1]", Kind::InvalidDomain, "L3: IPv6 without the tag"},
+    DomainCase{"[1.2.3.256]", Kind::InvalidDomain, "L3: octet above 255"},
+    DomainCase{"[1.2.3.04]", Kind::InvalidDomain, "L3: leading zero"},
+    DomainCase{"[1.2.3]", Kind::InvalidDomain, "L3: three octets"},
+    DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "L3: trailing dot"},
+    DomainCase{"[]", Kind::InvalidDomain, "L3: empty brackets"},
+    DomainCase{repeat("[", 1) + repeat("1", 300) + "]", Kind::InvalidDomain,
+               "long literal: no length rule, just no parse"},
+    // A text that only opens a bracket is a name.
+    DomainCase{"[192.0.2.1", Kind::InvalidCharacter, "'[' without ']': a name with a dot"},
+    DomainCase{"[localhost", Kind::InvalidDomain, "'[' without ']': no dot"},
+    // N1 measures the text as written.
+    DomainCase{kName253, kName253, "name of exactly 253 bytes"},
+    DomainCase{kName253 + "e", Kind::DomainTooLong, "name of 254 bytes"},
+    DomainCase{std::string(300, '_'), Kind::DomainTooLong, "too long wins over the rest"},
+    DomainCase{repeat("\u00fc", 127), Kind::DomainTooLong, "254 bytes, 127 characters"},
+    // N2.
+    DomainCase{"B\u00fccher.DE", "xn--bcher-kva.de", "Punycode output"},
+    DomainCase{"\u4f8b\u3002\u4e2d\u56fd", "xn--fsq.xn--fiqs8s", "ideographic full stop"},
+    DomainCase{"a\u05d0.com", Kind::InvalidDomain, "N2: bidi rule"},
+    DomainCase{"a\u200db.com", Kind::InvalidDomain, "N2: joiner rule"},
+    DomainCase{"xn--a.com", Kind::InvalidDomain, "N2: invalid Punycode"},
+    DomainCase{"xn--xn---3ra.com", Kind::InvalidDomain, "N2: decodes to an xn-- label"},
+    DomainCase{"a\ue000.com", Kind::InvalidDomain, "N2: disallowed code point"},
+    // After N2 the encoded name is held to the same limit.
+    DomainCase{kShortUnicodeLongAscii, Kind::DomainTooLong, "Punycode grows past 253"},
+    DomainCase{long_name_ending_in_unicode(53),
+               std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
+                   ".xn--" + std::string(53, 'd') + "-3rf",
+               "ASCII form of exactly 253 bytes"},
+    DomainCase{long_name_ending_in_unicode(54), Kind::DomainTooLong, "ASCII form of 254 bytes"},
+    DomainCase{long_name_ending_in_unicode(54) + ".a\u05d0", Kind::InvalidDomain,
+               "form past 253 bytes, then a label breaks the bidi rule: the error decides"},
+    // N3.
+    DomainCase{"localhost", Kind::InvalidDomain, "N3: single label"},
+    DomainCase{"b\u00fccher", Kind::InvalidDomain, "N3: single Unicode label"},
+    // N5.
+    DomainCase{"192.0.2.1", Kind::InvalidDomain, "N5: dotted quad without brackets"},
+    DomainCase{"...", Kind::InvalidDomain, "N5: dots only, not ConsecutiveDots"},
+    DomainCase{"1..2", Kind::InvalidDomain, "N5: digit labels with an empty one"},
+    DomainCase{"123.com", "123.com", "numeric first label"},
+    DomainCase{"a.123", "a.123", "numeric top-level label"},
+    // N6.1.
+    DomainCase{".example.com", Kind::ConsecutiveDots, "N6.1: leading dot"},
+    DomainCase{"example..com", Kind::ConsecutiveDots, "N6.1: two dots in a row"},
+    DomainCase{"example.com.", Kind::ConsecutiveDots, "N6.1: trailing dot"},
+    DomainCase{"-a..com", Kind::InvalidDomain, "earlier label decides: N6.3 first"},
+    DomainCase{"a_b..com", Kind::InvalidCharacter, "earlier label decides: N6.4 first"},
+    // N6.2.
+    DomainCase{std::string(63, 'a') + ".com", std::string(63, 'a') + ".com", "63-byte label"},
+    DomainCase{std::string(64, 'a') + ".com", Kind::InvalidDomain, "N6.2: 64-byte label"},
+    DomainCase{repeat("z\u00e9z\u03b1z\u0436z\u0561z\u10d0z\u3042", 3) + ".de", Kind::InvalidDomain,
+               "N6.2: 60 bytes as written, 65 encoded"},
+    // N6.3.
+    DomainCase{"-example.com", Kind::InvalidDomain, "N6.3: leading hyphen"},
+    DomainCase{"example-.com", Kind::InvalidDomain, "N6.3: trailing hyphen"},
+    DomainCase{"a.-.com", Kind::InvalidDomain, "N6.3: label of one hyphen"},
+    DomainCase{"ab--cd.com", "ab--cd.com", "hyphens in positions 3 and 4"},
+    // N6.4.
+    DomainCase{"exa_mple.com", Kind::InvalidCharacter, "N6.4: underscore"},
+    DomainCase{"exa mple.com", Kind::InvalidCharacter, "N6.4: space"},
+    DomainCase{"example.c!m", Kind::InvalidCharacter, "N6.4: punctuation"},
+    DomainCase{std::string("a\0b.com", 7), Kind::InvalidCharacter, "N6.4: NUL byte"},
+    DomainCase{"a_b.-c.com", Kind::InvalidCharacter, "first failing label decides"},
+    // N7.
+    DomainCase{"Sub.EXAMPLE.Com", "sub.example.com", "upper case lowered"},
+    DomainCase{"m\u00fcnchen.xn--bcher-kva.de", "xn--mnchen-3ya.xn--bcher-kva.de",
+               "Unicode and ACE labels together"}};
 
 INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows));
 

@@ -35,9 +35,8 @@ TEST(ValidatedAddress, FieldsComeBackFromTheOneBuffer) {
 }
 
 TEST(ValidatedAddress, CopiesAndMovesCarryTheirOwnText) {
-    auto record = std::make_unique<ValidatedAddress>("J\u00f6rg", "B\u00fccher.de",
-                                                     "J\u00f6rg@xn--bcher-kva.de",
-                                                     "xn--bcher-kva.de", true);
+    auto record = std::make_unique<ValidatedAddress>(
+        "J\u00f6rg", "B\u00fccher.de", "J\u00f6rg@xn--bcher-kva.de", "xn--bcher-kva.de", true);
     const ValidatedAddress copy = *record;
     ValidatedAddress moved = std::move(*record);
     record.reset();

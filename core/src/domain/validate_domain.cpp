@@ -78,12 +78,10 @@ Outcome<DomainForm> resolve_domain(std::string_view domain) {
 
     const PlainNameCheck plain = check_plain_ascii_name(domain);
     switch (plain.verdict) {
-        case PlainNameCheck::Verdict::Refused:
-            return plain.kind;
+        case PlainNameCheck::Verdict::Refused: return plain.kind;
         case PlainNameCheck::Verdict::Accepted:
             return DomainForm{plain.has_upper ? Source::MixedCaseName : Source::LowerCaseName, {}};
-        case PlainNameCheck::Verdict::NotPlain:
-            break;
+        case PlainNameCheck::Verdict::NotPlain: break;
     }
     Outcome<std::string> converted = validate_domain_name_through_idna(domain);
     if (const auto* kind = std::get_if<ValidationErrorKind>(&converted)) return *kind;
@@ -95,16 +93,14 @@ Outcome<std::string> validate_domain(std::string_view domain) {
     if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
     DomainForm& form = std::get<DomainForm>(resolved);
     switch (form.source) {
-        case DomainForm::Source::Converted:
-            return std::move(form.converted);
+        case DomainForm::Source::Converted: return std::move(form.converted);
         case DomainForm::Source::MixedCaseName: {
             std::string ascii(domain.size(), '\0');
             copy_ascii_lower(ascii.data(), domain);
             return ascii;
         }
         case DomainForm::Source::Literal:
-        case DomainForm::Source::LowerCaseName:
-            break;
+        case DomainForm::Source::LowerCaseName: break;
     }
     return std::string(domain);
 }

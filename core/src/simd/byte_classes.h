@@ -25,7 +25,7 @@ struct ChunkBits {
 // The classes of two pieces of one text side by side: `low` for the bytes from 0, `high` for
 // the bytes from `offset` on. Where the pieces overlap, both hold the same bits.
 [[gnu::always_inline]] constexpr ChunkBits join_chunks(const ChunkBits& low, const ChunkBits& high,
-                                std::size_t offset) noexcept {
+                                                       std::size_t offset) noexcept {
     return {low.at | (high.at << offset),         low.dot | (high.dot << offset),
             low.hyphen | (high.hyphen << offset), low.high | (high.high << offset),
             low.local | (high.local << offset),   low.label | (high.label << offset)};

@@ -43,8 +43,8 @@ BidiLabelFacts bidi_label_facts(std::u32string_view label) noexcept {
     const BidiClass first = bidi_class(label.front());
     bool satisfies_rule = false;
     if (first == L) {
-        satisfies_rule = (present & ~kAllowedLeftToRight) == 0 &&
-                         (bit(last_not_nsm) & kEndLeftToRight) != 0;
+        satisfies_rule =
+            (present & ~kAllowedLeftToRight) == 0 && (bit(last_not_nsm) & kEndLeftToRight) != 0;
     } else if (first == R || first == AL) {
         // Condition 4: European and Arabic digits do not mix.
         satisfies_rule = (present & ~kAllowedRightToLeft) == 0 &&

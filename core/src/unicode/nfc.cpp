@@ -146,7 +146,8 @@ private:
             } else {
                 std::vector<std::pair<std::uint8_t, char32_t>> run;
                 run.reserve(end - i);
-                for (std::size_t k = i; k < end; ++k) run.emplace_back(classes_[k], code_points_[k]);
+                for (std::size_t k = i; k < end; ++k)
+                    run.emplace_back(classes_[k], code_points_[k]);
                 std::stable_sort(run.begin(), run.end(),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (std::size_t k = i; k < end; ++k) {

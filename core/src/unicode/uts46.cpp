@@ -136,10 +136,8 @@ bool map_and_normalize(std::string_view name, MappedName& mapped, MappedFacts& f
                 mapped.append(mapping.replacement);
                 for (const char32_t r : mapping.replacement) facts.add(r);
                 break;
-            case IdnaStatus::ignored:
-                break;
-            case IdnaStatus::disallowed:
-                return false;
+            case IdnaStatus::ignored: break;
+            case IdnaStatus::disallowed: return false;
         }
     }
     if (!facts.nfc_quick()) {

@@ -64,9 +64,7 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
     bool after_dot = false;
     for (const char c : local) {
         switch (kLocalTable[static_cast<unsigned char>(c)]) {
-            case kAccepted:
-                after_dot = false;
-                break;
+            case kAccepted: after_dot = false; break;
             case kDot:
                 if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
                 after_dot = true;
@@ -76,8 +74,7 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
                 scan.non_ascii = true;
                 after_dot = false;
                 break;
-            default:
-                return {ValidationErrorKind::InvalidCharacter};
+            default: return {ValidationErrorKind::InvalidCharacter};
         }
     }
     return scan;
@@ -219,7 +216,8 @@ void copy_words(std::string_view text, Transform transform, Out*... outs) noexce
 void copy_short(char* out, std::string_view text) noexcept {
     const std::size_t n = text.size();
     if (n >= 8) {
-        copy_words(text, [](std::uint64_t word) { return word; }, out);
+        copy_words(
+            text, [](std::uint64_t word) { return word; }, out);
     } else if (n >= 4) {  // the first four bytes and the last four, overlapping
         std::uint32_t head;
         std::uint32_t tail;
@@ -280,8 +278,7 @@ public:
 namespace {
 
 // Every rule in order on an address already trimmed.
-Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed,
-                                                     bool allow_smtputf8,
+Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, bool allow_smtputf8,
                                                      RecordStorage storage) {
     if (trimmed.empty()) return ValidationErrorKind::Empty;
 
@@ -319,11 +316,11 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed,
     const std::size_t ascii_size = form.size(domain);
     char* buffer = nullptr;
     ValidatedAddress* record = RecordWriter::start(
-        storage, {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
+        storage,
+        {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
         scan.non_ascii, buffer);
     if (record != nullptr) {
-        write_record_texts(buffer, trimmed, local, normalized_local, domain, form,
-                           scan.non_ascii);
+        write_record_texts(buffer, trimmed, local, normalized_local, domain, form, scan.non_ascii);
     }
     return record;
 }
@@ -353,9 +350,8 @@ Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow
 }
 
 Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8) {
-    return returned_by_value([&](RecordStorage storage) {
-        return validate_address(address, allow_smtputf8, storage);
-    });
+    return returned_by_value(
+        [&](RecordStorage storage) { return validate_address(address, allow_smtputf8, storage); });
 }
 
 Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,

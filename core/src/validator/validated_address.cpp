@@ -9,10 +9,10 @@ namespace quillet {
 ValidatedAddress::ValidatedAddress(std::string_view local_part, std::string_view domain,
                                    std::string_view normalized, std::string_view ascii_domain,
                                    bool smtputf8) {
-    char* out = put(make_room(Sizes{local_part.size(), domain.size(), normalized.size(),
-                                    ascii_domain.size()},
-                              smtputf8),
-                    local_part);
+    char* out = put(
+        make_room(Sizes{local_part.size(), domain.size(), normalized.size(), ascii_domain.size()},
+                  smtputf8),
+        local_part);
     *out++ = '@';
     out = put(out, domain);
     out = put(out, normalized);

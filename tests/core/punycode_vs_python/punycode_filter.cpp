@@ -27,7 +27,8 @@ int main() {
                 std::cout << "!\n";
                 continue;
             }
-            for (const char32_t c : decoded) std::cout << std::hex << std::uppercase << static_cast<unsigned long>(c) << ' ';
+            for (const char32_t c : decoded)
+                std::cout << std::hex << std::uppercase << static_cast<unsigned long>(c) << ' ';
             std::cout << '\n';
         }
     }

@@ -18,15 +18,13 @@ inline std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
 // One pass of at_rule decides an all-ASCII text: no character class applies to it, only the
 // '@' and a '.' after it. A high byte hands the text to the pre-checks, which refuse a
 // second '@' as well, so at_rule may stop at a second '@' wherever it finds it.
-[[gnu::always_inline]] inline std::optional<bool> kernel_fast_check(std::string_view text) noexcept {
+[[gnu::always_inline]] inline std::optional<bool> kernel_fast_check(
+    std::string_view text) noexcept {
     if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
     switch (at_rule<true>(text)) {
-        case AtRule::kHighByte:
-            return precheck_non_ascii(text);
-        case AtRule::kBroken:
-            return false;
-        case AtRule::kHolds:
-            break;
+        case AtRule::kHighByte: return precheck_non_ascii(text);
+        case AtRule::kBroken: return false;
+        case AtRule::kHolds: break;
     }
     return true;
 }

@@ -113,12 +113,14 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
     // A byte of 0x80 or above has its top bit set, so the shuffle gives zero for it; the
     // high nibble is masked to 0..15 and finds zero in entries 8..15.
     const __m256i high_nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
-    const __m256i entry = _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.low), v),
-                                           _mm256_shuffle_epi8(table_of(kNibbles.high), high_nibbles));
+    const __m256i entry =
+        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.low), v),
+                         _mm256_shuffle_epi8(table_of(kNibbles.high), high_nibbles));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alnum_bits = _mm256_set1_epi8(static_cast<char>(kNibbles.alnum_bits));
     const std::uint64_t all = 0xFFFFFFFFULL;
-    const std::uint64_t alnum = ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, alnum_bits), zero)) & all;
+    const std::uint64_t alnum =
+        ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, alnum_bits), zero)) & all;
     const std::uint64_t local = ~bits_of(_mm256_cmpeq_epi8(entry, zero)) & all;
     bits.label = alnum | bits.dot | bits.hyphen;
     bits.local = local | bits.dot;
@@ -135,8 +137,8 @@ struct Target {
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
-        return join_chunks(classify_vector<Sets>(load(bytes)), classify_vector<Sets>(load(bytes + 32)),
-                           32);
+        return join_chunks(classify_vector<Sets>(load(bytes)),
+                           classify_vector<Sets>(load(bytes + 32)), 32);
     }
 
     // 32 to 63 bytes: the first and the last 32, overlapping. Fewer: zero-padded (a NUL byte
@@ -161,16 +163,17 @@ private:
         if (n < 16) return _mm256_zextsi128_si256(padded16(bytes, n));
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - 16));
-        const __m128i down = _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(kShiftDown.data() + (32 - n)));
+        const __m128i down =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShiftDown.data() + (32 - n)));
         return _mm256_set_m128i(_mm_shuffle_epi8(last, down), first);
     }
 
     // Loaded from offset s, a shuffle that moves bytes down by s and zeroes the rest (an
     // index with the top bit set gives zero).
     static constexpr std::array<std::uint8_t, 32> kShiftDown = {
-        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
-        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+        0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,
+        11,   12,   13,   14,   15,   0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+        0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
 
     static __m128i padded16(const unsigned char* bytes, std::size_t n) noexcept {
         const Padded16 padded = load_padded16(bytes, n);

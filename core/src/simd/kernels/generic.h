@@ -65,8 +65,8 @@ struct ClassifyShortText {
 
     explicit ClassifyShortText(std::string_view) noexcept {}
     bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
-        const ChunkBits new_bits = {bits.at & fresh,    bits.dot & fresh,   bits.hyphen & fresh,
-                                    bits.high & fresh,  bits.local & fresh, bits.label & fresh};
+        const ChunkBits new_bits = {bits.at & fresh,   bits.dot & fresh,   bits.hyphen & fresh,
+                                    bits.high & fresh, bits.local & fresh, bits.label & fresh};
         classes = join_chunks(classes, new_bits, start);
         return true;
     }
@@ -86,7 +86,8 @@ struct ClassifyText {
     bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
         auto put = [&](TextClasses::Mask& mask, std::uint64_t chunk) {
             for (std::size_t k = 0; k < Target::kWidth; ++k) {
-                if (((fresh & chunk) >> k) & 1) mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
+                if (((fresh & chunk) >> k) & 1)
+                    mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
             }
         };
         put(classes.at, bits.at);
@@ -201,8 +202,7 @@ struct CheckAtRule {
 
     AtRule result() const noexcept {
         if (outcome != AtRule::kHolds) return outcome;
-        return at != n && at != 0 && at != n - 1 && dot_after_at ? AtRule::kHolds
-                                                                 : AtRule::kBroken;
+        return at != n && at != 0 && at != n - 1 && dot_after_at ? AtRule::kHolds : AtRule::kBroken;
     }
 };
 
@@ -220,8 +220,8 @@ inline bool kernel_long_ascii_check(std::string_view text) noexcept {
 
 extern const Kernel kernel;
 constinit const Kernel kernel = {
-    Target::kName,       &kernel_ascii_prescan,    &kernel_count_at_signs,
-    &kernel_find_at_sign, &kernel_long_ascii_check, &kernel_fast_check,
-    &kernel_fast_tiers,  &kernel_ultra_check,      &kernel_classify_short_text,
+    Target::kName,         &kernel_ascii_prescan,    &kernel_count_at_signs,
+    &kernel_find_at_sign,  &kernel_long_ascii_check, &kernel_fast_check,
+    &kernel_fast_tiers,    &kernel_ultra_check,      &kernel_classify_short_text,
     &kernel_classify_text,
 };

@@ -66,7 +66,8 @@ struct Target {
     // The zero padding is no '@', '.', '-' or high byte, and the sets are read for the n
     // bytes only, so every bit from n upward stays zero.
     template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept {
+    [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
+                                                           std::size_t n) noexcept {
         return classify_word<Sets>(load_padded16(bytes, n).low, bytes, n);
     }
 };

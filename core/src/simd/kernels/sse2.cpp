@@ -55,12 +55,12 @@ inline std::uint64_t bits_of(__m128i v) noexcept {
 // The local set and '.' (printable_not_special).
 inline std::uint64_t local_bits(__m128i v) noexcept {
     const __m128i pairs = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE)));
-    const __m128i specials = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(equal(v, '"'), equal(pairs, '(')),     // " ( )
-                     _mm_or_si128(equal(v, ','), equal(pairs, ':'))),    // , : ;
-        _mm_or_si128(_mm_or_si128(equal(v, '<'), equal(v, '>')),        // < >
-                     _mm_or_si128(_mm_or_si128(equal(v, '@'), equal(v, '[')),
-                                  equal(pairs, '\\'))));                 // @ [ \ ]
+    const __m128i specials =
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(v, '"'), equal(pairs, '(')),   // " ( )
+                                  _mm_or_si128(equal(v, ','), equal(pairs, ':'))),  // , : ;
+                     _mm_or_si128(_mm_or_si128(equal(v, '<'), equal(v, '>')),       // < >
+                                  _mm_or_si128(_mm_or_si128(equal(v, '@'), equal(v, '[')),
+                                               equal(pairs, '\\'))));  // @ [ \ ]
     return bits_of(_mm_andnot_si128(specials, in_range(v, 0x21, 0x7E)));
 }
 

@@ -49,8 +49,8 @@ public:
         value_ = *source;
         source->release = nullptr;
         if (released()) {
-            PyErr_Format(PyExc_ValueError, "argument 'emails': %s returned an already released '%s'",
-                         method, name);
+            PyErr_Format(PyExc_ValueError,
+                         "argument 'emails': %s returned an already released '%s'", method, name);
             return false;
         }
         return true;
@@ -108,8 +108,8 @@ private:
 // own description of the failure is all there is.
 PyObject* stream_failed(ArrowArrayStream* stream, int code, const char* step) {
     if (PyErr_Occurred()) return nullptr;
-    const char* message = stream->get_last_error != nullptr ? stream->get_last_error(stream)
-                                                            : nullptr;
+    const char* message =
+        stream->get_last_error != nullptr ? stream->get_last_error(stream) : nullptr;
     PyErr_Format(PyExc_RuntimeError, "the Arrow stream failed to give its %s (error %d): %s", step,
                  code, message != nullptr ? message : "no description");
     return nullptr;

@@ -11,7 +11,7 @@ namespace quillet::python {
 
 // The bound export method of an object that speaks the interface.
 struct ArrowExport {
-    PyRef method;  // null when the object exports nothing
+    PyRef method;         // null when the object exports nothing
     bool stream = false;  // __arrow_c_stream__ rather than __arrow_c_array__
 };
 

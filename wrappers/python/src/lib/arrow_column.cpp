@@ -20,18 +20,38 @@ struct NamedFormat {
 // Names of the formats a caller is likely to pass by mistake; the rest are named by prefix
 // or shown as the format string itself.
 constexpr NamedFormat kExactNames[] = {
-    {"n", "null"},          {"b", "bool"},          {"c", "int8"},        {"C", "uint8"},
-    {"s", "int16"},         {"S", "uint16"},        {"i", "int32"},       {"I", "uint32"},
-    {"l", "int64"},         {"L", "uint64"},        {"e", "float16"},     {"f", "float32"},
-    {"g", "float64"},       {"z", "binary"},        {"Z", "large_binary"}, {"vz", "binary_view"},
-    {"u", "utf8"},          {"U", "large_utf8"},    {"vu", "string_view"}, {"tdD", "date32"},
-    {"tdm", "date64"},      {"+l", "list"},         {"+L", "large_list"}, {"+vl", "list_view"},
-    {"+vL", "large_list_view"}, {"+s", "struct"},   {"+m", "map"},        {"+r", "run_end_encoded"},
+    {"n", "null"},
+    {"b", "bool"},
+    {"c", "int8"},
+    {"C", "uint8"},
+    {"s", "int16"},
+    {"S", "uint16"},
+    {"i", "int32"},
+    {"I", "uint32"},
+    {"l", "int64"},
+    {"L", "uint64"},
+    {"e", "float16"},
+    {"f", "float32"},
+    {"g", "float64"},
+    {"z", "binary"},
+    {"Z", "large_binary"},
+    {"vz", "binary_view"},
+    {"u", "utf8"},
+    {"U", "large_utf8"},
+    {"vu", "string_view"},
+    {"tdD", "date32"},
+    {"tdm", "date64"},
+    {"+l", "list"},
+    {"+L", "large_list"},
+    {"+vl", "list_view"},
+    {"+vL", "large_list_view"},
+    {"+s", "struct"},
+    {"+m", "map"},
+    {"+r", "run_end_encoded"},
 };
 constexpr NamedFormat kPrefixNames[] = {
-    {"w:", "fixed_size_binary"}, {"d:", "decimal"},  {"ts", "timestamp"}, {"tt", "time"},
-    {"tD", "duration"},          {"ti", "interval"}, {"+w:", "fixed_size_list"},
-    {"+u", "union"},
+    {"w:", "fixed_size_binary"}, {"d:", "decimal"},  {"ts", "timestamp"},        {"tt", "time"},
+    {"tD", "duration"},          {"ti", "interval"}, {"+w:", "fixed_size_list"}, {"+u", "union"},
 };
 
 std::string type_name(std::string_view format) {
@@ -127,8 +147,8 @@ Validity validity_of(const ArrowArray& array) {
 }
 
 template <class Offset>
-bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
-                          std::span<std::uint8_t> out, std::string& fault) {
+bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::span<std::uint8_t> out,
+                          std::string& fault) {
     if (!check_frame(array, 3, false, out, fault)) return false;
     if (array.length == 0) return true;
     const void* offsets = array.buffers[1];
@@ -168,8 +188,8 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8,
 }
 
 // Buffers: validity, views, the variadic character buffers, then their sizes (int64 each).
-bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
-                        std::span<std::uint8_t> out, std::string& fault) {
+bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<std::uint8_t> out,
+                        std::string& fault) {
     if (!check_frame(array, 3, true, out, fault)) return false;
     if (array.length == 0) return true;
     const void* views = array.buffers[1];
@@ -207,8 +227,7 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8,
     return true;
 }
 
-bool check_all_null(const ArrowArray& array, std::span<std::uint8_t> out,
-                    std::string& fault) {
+bool check_all_null(const ArrowArray& array, std::span<std::uint8_t> out, std::string& fault) {
     if (!check_frame(array, 0, true, out, fault)) return false;
     std::fill(out.begin(), out.end(), kMissing);
     return true;
@@ -221,10 +240,8 @@ bool check_values(Values values, const ArrowArray& array, bool allow_smtputf8,
             return check_offset_strings<std::int32_t>(array, allow_smtputf8, out, fault);
         case Values::large_utf8:
             return check_offset_strings<std::int64_t>(array, allow_smtputf8, out, fault);
-        case Values::string_view:
-            return check_string_views(array, allow_smtputf8, out, fault);
-        case Values::null:
-            return check_all_null(array, out, fault);
+        case Values::string_view: return check_string_views(array, allow_smtputf8, out, fault);
+        case Values::null: return check_all_null(array, out, fault);
     }
     return fail(fault, "unknown layout");
 }
@@ -252,8 +269,7 @@ bool spread_dictionary(const ArrowArray& array, const std::vector<std::uint8_t>&
 }
 
 bool check_dictionary_chunk(const ArrowStringColumn& column, const ArrowArray& array,
-                            bool allow_smtputf8, std::span<std::uint8_t> out,
-                            std::string& fault) {
+                            bool allow_smtputf8, std::span<std::uint8_t> out, std::string& fault) {
     if (!check_frame(array, 2, false, out, fault)) return false;
     if (array.dictionary == nullptr) return fail(fault, "dictionary column without a dictionary");
     const ArrowArray& values = *array.dictionary;
@@ -292,8 +308,9 @@ std::optional<ArrowStringColumn> read_string_column(const ArrowSchema& schema,
             return ArrowStringColumn{*values};
         }
         if (format == "+s") {
-            refusal = "an Arrow struct (a table or record batch) holds several columns; choose "
-                      "the one column of addresses and pass it alone";
+            refusal =
+                "an Arrow struct (a table or record batch) holds several columns; choose "
+                "the one column of addresses and pass it alone";
         } else {
             refusal = "an Arrow column of type " + type_name(format) + std::string(kWanted);
         }
@@ -314,8 +331,7 @@ std::optional<ArrowStringColumn> read_string_column(const ArrowSchema& schema,
 }
 
 bool check_arrow_chunk(const ArrowStringColumn& column, const ArrowArray& array,
-                       bool allow_smtputf8, std::span<std::uint8_t> out,
-                       std::string& fault) {
+                       bool allow_smtputf8, std::span<std::uint8_t> out, std::string& fault) {
     if (column.index_bytes != 0) {
         return check_dictionary_chunk(column, array, allow_smtputf8, out, fault);
     }

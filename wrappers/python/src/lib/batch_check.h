@@ -39,11 +39,8 @@ bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&&
             case Item::text:
                 verdicts[i] = fast_is_valid(text, allow_smtputf8) ? kValid : kInvalid;
                 break;
-            case Item::missing:
-                verdicts[i] = kMissing;
-                break;
-            case Item::failed:
-                return false;
+            case Item::missing: verdicts[i] = kMissing; break;
+            case Item::failed: return false;
         }
     }
     return true;
@@ -51,7 +48,6 @@ bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&&
 
 // One verdict per text (kValid or kInvalid), in an array allocated once with capacity
 // exactly texts.size(); an empty list allocates nothing.
-std::vector<std::uint8_t> batch_check(std::span<const std::string_view> texts,
-                                      bool allow_smtputf8);
+std::vector<std::uint8_t> batch_check(std::span<const std::string_view> texts, bool allow_smtputf8);
 
 }  // namespace quillet

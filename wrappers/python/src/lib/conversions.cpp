@@ -118,9 +118,7 @@ bool measure_non_ascii(PyObject* str, TextShape& shape) {
         case PyUnicode_2BYTE_KIND:
             size = utf8_size(static_cast<const Py_UCS2*>(data), length, surrogate);
             break;
-        default:
-            size = utf8_size(static_cast<const Py_UCS4*>(data), length, surrogate);
-            break;
+        default: size = utf8_size(static_cast<const Py_UCS4*>(data), length, surrogate); break;
     }
     if (surrogate) return raise_encode_error(str);
     shape = {false, size};
@@ -161,9 +159,7 @@ std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch&
         case PyUnicode_2BYTE_KIND:
             write_utf8(static_cast<const Py_UCS2*>(data), length, out);
             break;
-        default:
-            write_utf8(static_cast<const Py_UCS4*>(data), length, out);
-            break;
+        default: write_utf8(static_cast<const Py_UCS4*>(data), length, out); break;
     }
     return std::string_view(out, shape.utf8_size);
 }

@@ -19,14 +19,13 @@ struct EmailValidatorObject {
     bool check_deliverability;
 };
 
-constexpr const char* kConstructorParameters[] = {
-    "allow_smtputf8", "allow_quoted_local", "allow_domain_literal", "check_deliverability"};
-constexpr ParameterTable kConstructorTable{"__new__", "EmailValidator", kConstructorParameters, 0,
-                                           {}};
+constexpr const char* kConstructorParameters[] = {"allow_smtputf8", "allow_quoted_local",
+                                                  "allow_domain_literal", "check_deliverability"};
+constexpr ParameterTable kConstructorTable{
+    "__new__", "EmailValidator", kConstructorParameters, 0, {}};
 
 constexpr const char* kMethodParameters[] = {"email"};
-constexpr ParameterTable kMethodTable{"validate_email", "EmailValidator", kMethodParameters, 1,
-                                      {}};
+constexpr ParameterTable kMethodTable{"validate_email", "EmailValidator", kMethodParameters, 1, {}};
 
 PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return guarded([&]() -> PyObject* {
@@ -34,7 +33,8 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
         if (!bind_tuple_dict(kConstructorTable, args, kwargs, given)) return nullptr;
         bool flags[kConstructorTable.size()] = {true, false, false, false};
         for (std::size_t i = 0; i < given.size(); ++i) {
-            if (!convert_optional_flag_argument(given[i], kConstructorTable.positional[i], flags[i])) {
+            if (!convert_optional_flag_argument(given[i], kConstructorTable.positional[i],
+                                                flags[i])) {
                 return nullptr;
             }
         }
@@ -73,18 +73,16 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
 }
 
 PyMethodDef methods[] = {
-    {"validate_email",
-     as_method_routine(validate_email_method),
-     METH_FASTCALL | METH_KEYWORDS, "validate_email($self, email)\n--\n\n"},
+    {"validate_email", as_method_routine(validate_email_method), METH_FASTCALL | METH_KEYWORDS,
+     "validate_email($self, email)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
 
 PyType_Slot slots[] = {
     {Py_tp_base, &PyBaseObject_Type},
-    {Py_tp_doc,
-     const_cast<char*>("EmailValidator(allow_smtputf8=True, allow_quoted_local=False, "
-                       "allow_domain_literal=False, check_deliverability=False)\n--\n\n"
-                       "Email validator with configurable options")},
+    {Py_tp_doc, const_cast<char*>("EmailValidator(allow_smtputf8=True, allow_quoted_local=False, "
+                                  "allow_domain_literal=False, check_deliverability=False)\n--\n\n"
+                                  "Email validator with configurable options")},
     {Py_tp_new, reinterpret_cast<void*>(construct)},
     {Py_tp_dealloc, reinterpret_cast<void*>(deallocate)},
     {Py_tp_methods, methods},

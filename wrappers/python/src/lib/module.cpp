@@ -109,8 +109,8 @@ bool register_attributes(PyObject* module) {
         !add_type(module, email_validator_type(), "EmailValidator")) {
         return false;
     }
-    for (PyMethodDef* method :
-         {&validate_email_method, &is_valid_method, &is_valid_ultra_method, &batch_is_valid_method}) {
+    for (PyMethodDef* method : {&validate_email_method, &is_valid_method, &is_valid_ultra_method,
+                                &batch_is_valid_method}) {
         if (!add_function(module, *method)) return false;
     }
     PyRef version_name(PyUnicode_FromString("__version__"));

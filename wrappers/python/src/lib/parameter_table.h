@@ -54,7 +54,8 @@ inline std::string unexpected_keyword_format(const ParameterTable& table) {
     return full_name(table) + " got an unexpected keyword argument '%U'";
 }
 
-inline std::string multiple_values_message(const ParameterTable& table, std::string_view parameter) {
+inline std::string multiple_values_message(const ParameterTable& table,
+                                           std::string_view parameter) {
     std::string text = full_name(table);
     text += " got multiple values for argument '";
     text += parameter;

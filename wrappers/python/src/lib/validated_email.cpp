@@ -72,7 +72,14 @@ PyObject* string_form(PyObject* self) {
     return guarded([&] { return new_str(record_of(self).normalized()); });
 }
 
-enum class Field : std::uintptr_t { Original, LocalPart, Domain, Normalized, AsciiDomain, Smtputf8 };
+enum class Field : std::uintptr_t {
+    Original,
+    LocalPart,
+    Domain,
+    Normalized,
+    AsciiDomain,
+    Smtputf8
+};
 
 // Every read of a text attribute makes a new str from the stored UTF-8 bytes.
 PyObject* get_field(PyObject* self, void* closure) {
