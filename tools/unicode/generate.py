@@ -13,12 +13,12 @@ the set of code points whose data changed since 15.0.
 from __future__ import annotations
 
 import argparse
-import importlib.util
 import itertools
+import runpy
 import sys
 import unicodedata
 from pathlib import Path
-from types import ModuleType
+from types import ModuleType, SimpleNamespace
 
 MAX_CODE_POINT = 0x10FFFF
 CODE_POINTS = range(MAX_CODE_POINT + 1)
@@ -63,12 +63,10 @@ HANGUL_T_FIRST, HANGUL_T_LAST = 0x11A8, 0x11C2
 NFC_QC_YES, NFC_QC_MAYBE, NFC_QC_NO = 0, 1, 2
 
 
-def load_module(path: Path, name: str) -> ModuleType:
-    """Loads one file of a package by path, so two versions of it can be read side by side."""
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+def load_module(path: Path) -> SimpleNamespace:
+    """Runs one data file of a package by path, so two versions of it can be read side by
+    side, and gives its top-level names as attributes."""
+    return SimpleNamespace(**runpy.run_path(str(path)))
 
 
 def load_unicodedata2(folder: Path) -> ModuleType:
@@ -86,9 +84,9 @@ def load_unicodedata2(folder: Path) -> ModuleType:
 # --- UTS #46 mapping table -------------------------------------------------------------------
 
 
-def uts46_rows(folder: Path, tag: str) -> list[tuple[int, str, str | None]]:
+def uts46_rows(folder: Path) -> list[tuple[int, str, str | None]]:
     """The table as (first code point, status letter, replacement) rows, in either layout."""
-    module = load_module(folder / "idna" / "uts46data.py", f"uts46data_{tag}")
+    module = load_module(folder / "idna" / "uts46data.py")
     if hasattr(module, "uts46_starts"):
         return [
             (start, chr(status), replacement)
@@ -117,8 +115,8 @@ def idna_per_code_point(rows: list[tuple[int, str, str | None]]) -> list[tuple[s
     return result
 
 
-def joining_types(folder: Path, tag: str) -> list[str]:
-    module = load_module(folder / "idna" / "idnadata.py", f"idnadata_{tag}")
+def joining_types(folder: Path) -> list[str]:
+    module = load_module(folder / "idna" / "idnadata.py")
     result = ["U"] * (MAX_CODE_POINT + 1)
     for key, value in module.joining_types.items():
         if isinstance(key, int):
@@ -449,8 +447,8 @@ def main() -> None:
             f" the baseline needs {BASELINE_UNICODE} (Python 3.12)"
         )
     ud = load_unicodedata2(args.unicodedata2)
-    idna = idna_per_code_point(uts46_rows(args.idna, "target"))
-    joining = joining_types(args.idna, "target")
+    idna = idna_per_code_point(uts46_rows(args.idna))
+    joining = joining_types(args.idna)
     nfc = NormalizationData(ud)
 
     write(args.out / "core/src/unicode/generated/idna_data.h", idna_header(idna))
@@ -463,9 +461,9 @@ def main() -> None:
     ranges = changed_since_baseline(
         ud,
         idna,
-        idna_per_code_point(uts46_rows(args.idna_baseline, "baseline")),
+        idna_per_code_point(uts46_rows(args.idna_baseline)),
         joining,
-        joining_types(args.idna_baseline, "baseline"),
+        joining_types(args.idna_baseline),
     )
     write(args.out / "tests/core/data/unicode_changed_since_15_0.h", changed_header(ranges))
 
