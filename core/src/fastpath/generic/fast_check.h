@@ -3,8 +3,9 @@
 // chunk iteration and at_rule it builds on. No include guard, on purpose.
 
 // The pre-checks for a text with a non-ASCII byte. They use the untrimmed text on purpose:
-// a text that fails them is refused before the Unicode tier spends any work on it.
-inline std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
+// a text that fails them is refused before the Unicode tier spends any work on it. Out of
+// line: few texts need them, and the loops that inline the plain-ASCII rule stay small.
+[[gnu::noinline]] inline std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
     const std::size_t at = text.find('@');
     if (at == std::string_view::npos) return false;
     if (text.find('@', at + 1) != std::string_view::npos) return false;
@@ -15,12 +16,24 @@ inline std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
     return std::nullopt;
 }
 
+// at_rule on the masks of a whole text of at most 64 bytes: exactly one '@', not first, and
+// a '.' after it, which also keeps the '@' from being last. With a single '@' bit, the dot
+// mask has a bit above it exactly when it is the greater number.
+constexpr bool at_rule_holds(std::uint64_t at, std::uint64_t dot) noexcept {
+    return (at & (at - 1)) == 0 && at > 1 && dot > at;
+}
+
 // One pass of at_rule decides an all-ASCII text: no character class applies to it, only the
 // '@' and a '.' after it. A high byte hands the text to the pre-checks, which refuse a
 // second '@' as well, so at_rule may stop at a second '@' wherever it finds it.
 [[gnu::always_inline]] inline std::optional<bool> kernel_fast_check(
     std::string_view text) noexcept {
     if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
+    if (text.size() <= 64) {
+        const ChunkBits c = classify_up_to_64<false>(text);
+        if (c.high != 0) return precheck_non_ascii(text);
+        return at_rule_holds(c.at, c.dot);
+    }
     switch (at_rule<true>(text)) {
         case AtRule::kHighByte: return precheck_non_ascii(text);
         case AtRule::kBroken: return false;
@@ -33,7 +46,8 @@ inline std::optional<bool> precheck_non_ascii(std::string_view text) noexcept {
 // long_ascii_check for every text that passes ascii_prescan (an all-ASCII text is judged by
 // the very same rule), so it decides alone. Above that, fast_check refuses the length and
 // only the long tier can accept.
-inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
+[[gnu::always_inline]] inline std::optional<bool> kernel_fast_tiers(
+    std::string_view text) noexcept {
     const std::size_t n = text.size();
     if (n <= kMaxAddressSize) return kernel_fast_check(text);
     if (at_rule<true>(text) != AtRule::kHolds) return false;
@@ -43,4 +57,16 @@ inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
         if (static_cast<unsigned char>(text[k]) < 0x20) return false;
     }
     return true;
+}
+
+// kernel_fast_tiers over many texts in one loop, with no call per text.
+inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> texts,
+                                            std::uint8_t* verdicts) noexcept {
+    std::uint64_t undecided = 0;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        const std::optional<bool> verdict = kernel_fast_tiers(texts[k]);
+        verdicts[k] = verdict.value_or(false);
+        undecided |= std::uint64_t{!verdict} << k;
+    }
+    return undecided;
 }
