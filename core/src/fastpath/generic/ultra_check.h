@@ -78,9 +78,16 @@ struct UltraCheck {
     return broken == 0 && (c.dot & ((at >> 1) | last)) == 0 && (c.dot & domain) != 0;
 }
 
+[[gnu::noinline]] inline bool ultra_check_32_to_64(std::string_view text) noexcept {
+    return ultra_rule_holds(classify_up_to_64<true>(text), text.size());
+}
+
+// Texts under 32 bytes, most addresses, take the path with the fewest registers in use: no
+// register is saved on the way in and out.
 inline bool kernel_ultra_check(std::string_view text) noexcept {
     const std::size_t n = text.size();
     if (n < kMinAddressSize || n > kMaxAddressSize) return false;
-    if (n <= 64) return ultra_rule_holds(classify_up_to_64<true>(text), n);
+    if (n < 32) return ultra_rule_holds(classify_up_to_64<true>(text), n);
+    if (n <= 64) return ultra_check_32_to_64(text);
     return run_chunks<UltraCheck>(text);
 }
