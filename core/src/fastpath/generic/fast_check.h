@@ -62,9 +62,8 @@ constexpr bool at_rule_holds(std::uint64_t at, std::uint64_t dot) noexcept {
 
 // Tiers 1 and 2 of the fast check. Up to 254 bytes, fast_check gives the verdict of
 // long_ascii_check for every text that passes ascii_prescan (an all-ASCII text is judged by
-// the very same rule), so it decides alone. Never inlined: the table holds it, and the batch
-// loop calls it only for the texts it leaves.
-[[gnu::noinline]] inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
+// the very same rule), so it decides alone.
+inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
     if (text.size() <= kMaxAddressSize) return kernel_fast_check(text);
     return fast_tiers_over_254(text);
 }
@@ -89,7 +88,12 @@ inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> te
     std::uint64_t undecided = 0;
     for (; left != 0; left &= left - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(left));
-        const std::optional<bool> verdict = kernel_fast_tiers(texts[k]);
+        const std::string_view text = texts[k];
+        // The paths kernel_fast_tiers would take, called directly.
+        const std::optional<bool> verdict = text.size() <= 64 ? precheck_non_ascii(text)
+                                            : text.size() <= kMaxAddressSize
+                                                ? fast_check_over_64(text)
+                                                : fast_tiers_over_254(text);
         verdicts[k] = verdict.value_or(false);
         undecided |= std::uint64_t{!verdict} << k;
     }
