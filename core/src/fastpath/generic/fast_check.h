@@ -70,7 +70,7 @@ inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
 
 // kernel_fast_tiers over many texts. The loop settles the common case alone, a plain-ASCII
 // text of 3 to 64 bytes, with no call in it (so its constants stay in registers); the texts
-// it leaves, longer ones and those with a high byte, get the single-text form afterwards.
+// it leaves, longer ones and those with a high byte, take the single-text paths afterwards.
 inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> texts,
                                             std::uint8_t* verdicts) noexcept {
     std::uint64_t left = 0;
