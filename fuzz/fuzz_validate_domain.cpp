@@ -1,15 +1,20 @@
 // The domain check on arbitrary well-formed UTF-8. The IDNA conversion of a name requires
 // well-formed UTF-8, and the domain always comes from the UTF-8 form of a Python str, so
-// other inputs are dropped.
+// other inputs are dropped, but for the yes-or-no verdict of the fast check, which is
+// compared on any bytes with the conversion written out and the rules applied to its text.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "domain/ascii_name.h"
 #include "domain/ip_literal.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
+#include "unicode/uts46.h"
 
 namespace {
 
@@ -17,10 +22,21 @@ using quillet::ValidationErrorKind;
 
 bool is_label_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
+// The verdict on a name with its ASCII form written into a buffer of the largest size a
+// domain may have, then the rules after the conversion applied to that text.
+bool written_form_passes(std::string_view name) {
+    if (name.size() > 253) return false;
+    std::array<char, 253> buffer;
+    const std::optional<std::string_view> ascii = quillet::unicode::to_ascii_within(name, buffer);
+    return ascii && ascii->find('.') != std::string_view::npos &&
+           !quillet::is_dotted_number(*ascii) && !quillet::check_labels(*ascii);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view domain(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK(quillet::is_valid_non_ascii_domain(domain) == written_form_passes(domain));
     if (!quillet_fuzz::is_valid_utf8(domain)) return 0;
 
     const auto outcome = quillet::validate_domain(domain);

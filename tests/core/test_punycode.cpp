@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +46,31 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
         EXPECT_EQ(punycode_encode(c.text, exact.first(c.encoded.size() - 1)), std::nullopt)
             << c.why;
     }
+}
+
+// The size alone, for a caller that checks a length limit, is the size of the form; the
+// bound, which needs no encoding, is never below it.
+TEST_P(PunycodeRoundTrip, MeasuresWithoutEncoding) {
+    const RoundTrip& c = GetParam();
+    EXPECT_EQ(quillet::unicode::punycode_size(c.text), c.encoded.size()) << c.why;
+    std::size_t basic = 0;
+    char32_t largest = 0;
+    for (const char32_t code_point : c.text) {
+        if (code_point < 0x80) ++basic;
+        largest = std::max(largest, code_point);
+    }
+    EXPECT_GE(quillet::unicode::punycode_size_bound(c.text.size(), basic, largest),
+              c.encoded.size())
+        << c.why;
+}
+
+// A label already split from a mapped name is decoded as it is, without a copy to bytes.
+TEST_P(PunycodeRoundTrip, DecodesFromCodePoints) {
+    const RoundTrip& c = GetParam();
+    const std::u32string encoded(c.encoded.begin(), c.encoded.end());
+    std::u32string decoded;
+    ASSERT_TRUE(punycode_decode(std::u32string_view(encoded), decoded)) << c.why;
+    EXPECT_TRUE(decoded == c.text) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
                                "a long run of digits at the top of their range"}));
 
+// The bound must hold for every label, not only the samples: short labels over the whole
+// range of code points, with and without basic ones, where a loose step of the argument
+// behind the bound (the largest delta, the digits per delta) would show.
+TEST(PunycodeSizeBound, HoldsForRandomLabels) {
+    std::mt19937 random(20261215);
+    const std::array<char32_t, 7> kRanges = {0x80, 0xFF, 0x3FF, 0x7FF, 0xFFFF, 0x3FFFF, 0x10FFFF};
+    for (int round = 0; round < 20000; ++round) {
+        const char32_t top = kRanges[random() % kRanges.size()];
+        std::u32string label(1 + random() % 40, U'a');
+        std::size_t basic = 0;
+        char32_t largest = 0;
+        for (char32_t& c : label) {
+            c = random() % 4 == 0 ? U'a' + random() % 26 : 0x80 + random() % (top - 0x7F);
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
+            if (c < 0x80) ++basic;
+            largest = std::max(largest, c);
+        }
+        const std::optional<std::size_t> size = quillet::unicode::punycode_size(label);
+        ASSERT_TRUE(size.has_value());
+        std::string encoded;
+        ASSERT_TRUE(punycode_encode(label, encoded));
+        ASSERT_EQ(*size, encoded.size());
+        ASSERT_GE(quillet::unicode::punycode_size_bound(label.size(), basic, largest), *size)
+            << "label of " << label.size() << " code points, " << basic << " basic";
+    }
+}
+
 TEST(PunycodeDecode, AppendsAfterExistingText) {
     std::u32string out = U"x.";
     ASSERT_TRUE(punycode_decode("bcher-kva", out));
@@ -116,6 +171,12 @@ class PunycodeRefuses : public testing::TestWithParam<Refusal> {};
 TEST_P(PunycodeRefuses, Decoding) {
     std::u32string decoded;
     EXPECT_FALSE(punycode_decode(GetParam().encoded, decoded)) << GetParam().why;
+}
+
+TEST(PunycodeRefuses, ACodePointAboveAsciiInEncodedCodePoints) {
+    std::u32string decoded;
+    EXPECT_FALSE(punycode_decode(std::u32string_view(U"b\u00fc-kva"), decoded));
+    EXPECT_FALSE(punycode_decode(std::u32string_view(U"bcher-k\u00fca"), decoded));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "domain/ascii_name.h"
+#include "domain/converted_name.h"
 #include "domain/domain_form.h"
 #include "domain/idna.h"
 #include "domain/ip_literal.h"
@@ -61,10 +62,7 @@ Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
 }
 
 bool is_valid_non_ascii_domain(std::string_view domain) {
-    if (domain.size() > kMaxDomainSize) return false;
-    AsciiNameBuffer buffer;
-    const std::optional<std::string_view> ascii = unicode::to_ascii_within(domain, buffer);
-    return ascii && !check_converted_name(*ascii);
+    return domain.size() <= kMaxDomainSize && converted_name_passes(domain);
 }
 
 Outcome<DomainForm> resolve_domain(std::string_view domain) {
