@@ -110,6 +110,34 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
                           (name_flags & kUpper) != 0};
 }
 
+NameScan scan_name(std::string_view name) noexcept {
+    std::uint8_t name_flags = 0;
+    std::size_t labels = 0;
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t label_start = i;
+        std::uint8_t label_flags = 0;
+        for (; i < name.size(); ++i) {
+            const std::uint8_t flags = kNameTable[byte_at(name, i)];
+            if ((flags & kDot) != 0) break;
+            label_flags |= flags;
+        }
+        ValidationErrorKind kind;
+        if ((label_flags & kNonAscii) == 0 &&
+            first_label_fault(name, label_start, i, label_flags, kind)) {
+            return NameScan::Refused;
+        }
+        name_flags |= label_flags;
+        ++labels;
+        if (i == name.size()) break;
+        ++i;  // past the dot
+    }
+    // A dot exists exactly when the pass closed more than one label; a non-ASCII byte counts
+    // as a non-digit.
+    if (labels == 1 || (name_flags & kNotDigit) == 0) return NameScan::Refused;
+    return (name_flags & kNonAscii) != 0 ? NameScan::NeedsIdna : NameScan::Accepted;
+}
+
 std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
     while (true) {
         // Labels are a few bytes long: a plain loop finds the dot sooner than a call to memchr.
