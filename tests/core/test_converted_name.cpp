@@ -1,15 +1,20 @@
-// The yes-or-no verdict on a converted name, reached without writing the ASCII form, against
-// the conversion written out in full and the rules applied to its text.
+// The rules after the IDNA conversion, applied label by label as the conversion settles
+// them (with the form written, and for the yes-or-no verdict without it), against the
+// conversion written out in full and the rules applied to its text afterwards.
 #include "domain/converted_name.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "domain/ascii_name.h"
 #include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "unicode/utf8.h"
 
 namespace {
 
@@ -34,6 +39,36 @@ bool reference_verdict(std::string_view name) {
         if (dot == std::string::npos) return true;
         start = dot + 1;
     }
+}
+
+using quillet::Outcome;
+using Kind = quillet::ValidationErrorKind;
+
+// The name path's outcome the long way: the whole form written, then each rule in order.
+Outcome<std::string> reference_outcome(std::string_view name) {
+    if (name.size() > 253) return Kind::DomainTooLong;
+    const std::optional<std::string> ascii = quillet::idna_to_ascii(name);
+    if (!ascii) return Kind::InvalidDomain;
+    if (ascii->size() > 253) return Kind::DomainTooLong;
+    if (ascii->find('.') == std::string::npos) return Kind::InvalidDomain;
+    if (quillet::is_dotted_number(*ascii)) return Kind::InvalidDomain;
+    if (const std::optional<Kind> kind = quillet::check_labels(*ascii)) return *kind;
+    return *ascii;
+}
+
+// The checked conversion takes names within the limit on the text as written.
+Outcome<std::string> checked_outcome(std::string_view name) {
+    if (name.size() > 253) return Kind::DomainTooLong;
+    const Outcome<quillet::ConvertedName> got = quillet::convert_and_check_name(name);
+    if (const auto* kind = std::get_if<Kind>(&got)) return *kind;
+    return std::string(std::get<quillet::ConvertedName>(got).view());
+}
+
+std::string describe(const Outcome<std::string>& outcome) {
+    if (const auto* kind = std::get_if<Kind>(&outcome)) {
+        return "kind " + std::to_string(static_cast<int>(*kind));
+    }
+    return "\"" + std::get<std::string>(outcome) + "\"";
 }
 
 std::string repeat(std::string_view text, int times) {
@@ -112,5 +147,94 @@ INSTANTIATE_TEST_SUITE_P(
                     "a bidi name with a label ending in a hyphen"},
         VerdictCase{"\u0915\u094d\u200d\u0937.\u00fc", true, "a joiner after a virama"},
         VerdictCase{"a\u200db.\u00fc", false, "a joiner with no virama before it"}));
+
+// A single label of 84 ideographs spaced 250 apart: 252 bytes as written, 254 encoded.
+std::string spaced_ideographs() {
+    std::string out;
+    for (char32_t i = 0; i < 84; ++i) quillet::unicode::append_utf8(0x4E00 + 250 * i, out);
+    return out;
+}
+
+struct OutcomeCase {
+    std::string name;
+    Outcome<std::string> expected;
+    std::string why;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.why; }
+
+class CheckedConversion : public testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(CheckedConversion, MatchesTheRulesInOrder) {
+    const OutcomeCase& c = GetParam();
+    ASSERT_EQ(describe(reference_outcome(c.name)), describe(c.expected))
+        << c.why << ": the row itself is wrong";
+    EXPECT_EQ(describe(checked_outcome(c.name)), describe(c.expected)) << c.why;
+}
+
+// Which rule speaks first when several are broken, and the form when none is.
+INSTANTIATE_TEST_SUITE_P(
+    Order, CheckedConversion,
+    testing::Values(
+        OutcomeCase{"B\u00fccher.DE", "xn--bcher-kva.de", "written lower-case"},
+        OutcomeCase{"..\u0378.de", Kind::InvalidDomain,
+                    "a conversion error after an empty label comes first"},
+        OutcomeCase{repeat("b\u00fccher.", 18) + "\u0378", Kind::InvalidDomain,
+                    "a conversion error after the form has outgrown 253 bytes"},
+        OutcomeCase{repeat("b\u00fccher.", 18) + "de", Kind::DomainTooLong,
+                    "254 bytes once converted"},
+        OutcomeCase{spaced_ideographs(), Kind::DomainTooLong,
+                    "too long once converted comes before no dot"},
+        OutcomeCase{"\uff11\uff12..\uff13", Kind::InvalidDomain,
+                    "digits and dots only comes before the empty label"},
+        OutcomeCase{"\u00fc..a_b.de", Kind::ConsecutiveDots, "the first broken label decides"},
+        OutcomeCase{"a_\u00fc.-x.de", Kind::InvalidCharacter,
+                    "'_' among an encoded label's basic code points"},
+        OutcomeCase{"-x.a_\u00fc.de", Kind::InvalidDomain, "a hyphen edge before a '_'"},
+        OutcomeCase{kA55 + "a\u00fc.a_b.de", Kind::InvalidDomain,
+                    "an encoded label of 64 bytes before a '_'"},
+        OutcomeCase{kA55 + "\u00fc.de", "xn--" + kA55 + "-8yf.de", "an encoded label of 63 bytes"},
+        OutcomeCase{"xn--bcher-kva.\u00fc", "xn--bcher-kva.xn--tda", "an ACE label kept"}));
+
+// Names built from pieces on the edges of the rules, long and short, with and without
+// non-ASCII labels: the checked conversion gives the reference's outcome, and the verdict
+// its yes or no.
+TEST(ConvertedName, AgreesWithTheWrittenFormOnGeneratedNames) {
+    const std::string_view pieces[] = {
+        "a",
+        "Z",
+        "7",
+        "-",
+        "_",
+        ".",
+        "\u00fc",
+        "\u00df",
+        "\u4f8b",
+        "\u05e9",
+        "\u0661",
+        "\u200d",
+        "\u094d",
+        "\u0915",
+        "\uff0e",
+        "\u3002",
+        "\uff41",
+        "\u0301",
+        "\u0378",
+        "xn--",
+        "xn--bcher-kva",
+        "b\u00fccher",
+        "aaaaaaaaaaaaaaaaaaaa",
+        "\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"};
+    std::mt19937 random(1215);
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (unsigned n = 1 + random() % 16; n > 0; --n) {
+            name += pieces[random() % std::size(pieces)];
+            if (random() % 3 == 0) name += '.';
+        }
+        ASSERT_EQ(describe(checked_outcome(name)), describe(reference_outcome(name))) << name;
+        ASSERT_EQ(quillet::converted_name_passes(name), reference_verdict(name)) << name;
+    }
+}
 
 }  // namespace

@@ -90,6 +90,7 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
             if ((flags & kDot) != 0) break;
             label_flags |= flags;
         }
+        if ((label_flags & kNonAscii) != 0) return kNotPlain;
         if (starts_with_ace_prefix(name.substr(label_start, i - label_start))) return kNotPlain;
         if (!faulted) faulted = first_label_fault(name, label_start, i, label_flags, fault);
         name_flags |= label_flags;
@@ -97,7 +98,6 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
         if (i == name.size()) break;
         ++i;  // past the dot
     }
-    if ((name_flags & kNonAscii) != 0) return kNotPlain;
 
     const auto refused = [](ValidationErrorKind kind) {
         return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};

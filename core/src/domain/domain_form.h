@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/converted_name.h"
 #include "outcome.h"
 
 namespace quillet {
@@ -18,11 +19,11 @@ struct DomainForm {
         Converted,      // `converted`, the output of the IDNA conversion
     };
     Source source;
-    std::string converted;  // empty unless source is Converted
+    ConvertedName converted;  // empty unless source is Converted
 
     // The size of the ASCII form of `domain`, the text this form was resolved from.
     std::size_t size(std::string_view domain) const noexcept {
-        return source == Source::Converted ? converted.size() : domain.size();
+        return source == Source::Converted ? converted.view().size() : domain.size();
     }
 };
 
