@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "domain/ascii_name.h"
+#include "domain/idna.h"
 #include "domain/ip_literal.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
@@ -21,6 +22,19 @@ namespace {
 using quillet::ValidationErrorKind;
 
 bool is_label_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// A name's outcome the long way: the whole ASCII form written, then each rule in its order.
+// validate_domain applies the rules label by label as the conversion goes.
+quillet::Outcome<std::string> written_form_outcome(std::string_view name) {
+    const std::optional<std::string> ascii = quillet::idna_to_ascii(name);
+    if (!ascii) return ValidationErrorKind::InvalidDomain;
+    if (ascii->size() > 253) return ValidationErrorKind::DomainTooLong;
+    if (ascii->find('.') == std::string::npos || quillet::is_dotted_number(*ascii)) {
+        return ValidationErrorKind::InvalidDomain;
+    }
+    if (const std::optional<ValidationErrorKind> kind = quillet::check_labels(*ascii)) return *kind;
+    return *ascii;
+}
 
 // The verdict on a name with its ASCII form written into a buffer of the largest size a
 // domain may have, then the rules after the conversion applied to that text.
@@ -65,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::get<ValidationErrorKind>(outcome) == ValidationErrorKind::DomainTooLong);
         return 0;
     }
+    FUZZ_CHECK(outcome == written_form_outcome(domain));
 
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         FUZZ_CHECK(*kind == ValidationErrorKind::DomainTooLong ||

@@ -82,8 +82,9 @@ Int threshold(Int k, Int bias) noexcept {
     return k - bias;
 }
 
-// (q - t) / (kBase - t) and its remainder. The threshold is nearly always kTMin or kTMax,
-// and a division by a constant is a multiplication, several times faster than by a variable.
+// (q - t) / (kBase - t). The threshold is nearly always kTMin or kTMax, and a division by a
+// constant is a multiplication, several times faster than by a variable; the remainder
+// follows from the quotient with one more multiplication.
 template <class Int>
 Int quotient_after_threshold(Int q, Int t) noexcept {
     if (t == kTMin) return (q - kTMin) / (kBase - kTMin);
@@ -91,16 +92,9 @@ Int quotient_after_threshold(Int q, Int t) noexcept {
     return (q - t) / (kBase - t);
 }
 
-template <class Int>
-Int remainder_after_threshold(Int q, Int t) noexcept {
-    if (t == kTMin) return (q - kTMin) % (kBase - kTMin);
-    if (t == kTMax) return (q - kTMax) % (kBase - kTMax);
-    return (q - t) % (kBase - t);
-}
+constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-char encode_digit(std::uint64_t digit) noexcept {
-    return static_cast<char>(digit < 26 ? 'a' + digit : '0' + (digit - 26));
-}
+char encode_digit(std::uint64_t digit) noexcept { return kDigits[digit]; }
 
 // The value of a digit, or kBase for a character that is none.
 std::uint64_t decode_digit(char32_t c) noexcept {
@@ -184,8 +178,9 @@ bool encode_in(std::u32string_view label, std::span<const char32_t> distinct_non
             for (Delta k = kBase;; k += kBase) {
                 const Delta t = threshold<Delta>(k, bias);
                 if (q < t) break;
-                out.put(encode_digit(t + remainder_after_threshold(q, t)));
-                q = quotient_after_threshold(q, t);
+                const Delta quotient = quotient_after_threshold(q, t);
+                out.put(encode_digit(q - quotient * (kBase - t)));
+                q = quotient;
             }
             out.put(encode_digit(q));
             bias = adapt<Delta>(delta, handled + 1, handled == basic);
