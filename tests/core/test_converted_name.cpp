@@ -59,9 +59,11 @@ Outcome<std::string> reference_outcome(std::string_view name) {
 // The checked conversion takes names within the limit on the text as written.
 Outcome<std::string> checked_outcome(std::string_view name) {
     if (name.size() > 253) return Kind::DomainTooLong;
-    const Outcome<quillet::ConvertedName> got = quillet::convert_and_check_name(name);
-    if (const auto* kind = std::get_if<Kind>(&got)) return *kind;
-    return std::string(std::get<quillet::ConvertedName>(got).view());
+    quillet::ConvertedName converted;
+    if (const std::optional<Kind> kind = quillet::convert_and_check_name(name, converted)) {
+        return *kind;
+    }
+    return std::string(converted.view());
 }
 
 std::string describe(const Outcome<std::string>& outcome) {

@@ -209,13 +209,11 @@ private:
     bool overflowed_ = false;
 };
 
-Outcome<ConvertedName> convert_and_check_name(std::string_view name) {
-    Outcome<ConvertedName> outcome{ConvertedName{}};
-    ConvertedName& converted = std::get<ConvertedName>(outcome);
-    CheckedAsciiName checked(converted);
+std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
+                                                          ConvertedName& out) {
+    CheckedAsciiName checked(out);
     if (!unicode::to_ascii_labels(name, checked)) return ValidationErrorKind::InvalidDomain;
-    if (const std::optional<ValidationErrorKind> kind = checked.fault()) return *kind;
-    return outcome;
+    return checked.fault();
 }
 
 bool converted_name_passes(std::string_view name) {

@@ -4,9 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
-#include "outcome.h"
+#include "error_kind.h"
 #include "rules/limits.h"
 
 namespace quillet {
@@ -14,6 +15,9 @@ namespace quillet {
 // The ASCII form of an accepted name, held in place: it is never longer than a domain may be.
 class ConvertedName {
 public:
+    // Empty; the bytes are left unset until a conversion writes them.
+    ConvertedName() noexcept {}
+
     std::string_view view() const noexcept { return {bytes_.data(), size_}; }
 
 private:
@@ -26,8 +30,10 @@ private:
 // conversion, then the rules on its ASCII form with their kinds, in their order (a form
 // over 253 bytes, no dot, digits and dots only, then the first label that is empty, longer
 // than 63 bytes, edged with a hyphen or holding a byte other than a letter, digit or
-// hyphen). A conversion error comes first, wherever it occurs: InvalidDomain.
-Outcome<ConvertedName> convert_and_check_name(std::string_view name);
+// hyphen). A conversion error comes first, wherever it occurs: InvalidDomain. The form of
+// an accepted name is left in `out`.
+std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
+                                                          ConvertedName& out);
 
 // Whether `name` (valid UTF-8 or not) converts and its ASCII form passes every rule:
 // validate_domain's answer for a name within the 253-byte limit, yes or no. The ASCII form

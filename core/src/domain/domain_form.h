@@ -2,6 +2,7 @@
 // straight into a buffer of their own (the record of full validation).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,8 @@ struct DomainForm {
         MixedCaseName,  // the domain text with A-Z turned into a-z
         Converted,      // `converted`, the output of the IDNA conversion
     };
-    Source source;
-    ConvertedName converted;  // empty unless source is Converted
+    Source source = Source::Literal;
+    ConvertedName converted;  // unset unless source is Converted
 
     // The size of the ASCII form of `domain`, the text this form was resolved from.
     std::size_t size(std::string_view domain) const noexcept {
@@ -29,7 +30,8 @@ struct DomainForm {
 
 // Exactly the decisions of validate_domain, in its order, with the same kinds; the ASCII
 // form is described rather than built whenever it is the domain text or its lower-casing.
-Outcome<DomainForm> resolve_domain(std::string_view domain);
+// Fills `form` when the domain is accepted.
+std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form);
 
 // The name path of validate_domain (length limit, IDNA conversion, then the label rules)
 // always through the full IDNA conversion, even for a plain-ASCII name. validate_domain

@@ -1,6 +1,7 @@
 #include "domain/validate_domain.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "domain/ascii_name.h"
@@ -30,21 +31,24 @@ bool is_valid_literal(std::string_view domain) noexcept {
 
 Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
     if (name.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
-    const Outcome<ConvertedName> converted = convert_and_check_name(name);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&converted)) return *kind;
-    return std::string(std::get<ConvertedName>(converted).view());
+    ConvertedName converted;
+    if (const std::optional<ValidationErrorKind> kind = convert_and_check_name(name, converted)) {
+        return *kind;
+    }
+    return std::string(converted.view());
 }
 
 bool is_valid_non_ascii_domain(std::string_view domain) {
     return domain.size() <= kMaxDomainSize && converted_name_passes(domain);
 }
 
-Outcome<DomainForm> resolve_domain(std::string_view domain) {
+std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form) {
     using Source = DomainForm::Source;
     if (domain.empty()) return ValidationErrorKind::InvalidDomain;
     if (is_literal(domain)) {
         if (!is_valid_literal(domain)) return ValidationErrorKind::InvalidDomain;
-        return DomainForm{Source::Literal, {}};
+        form.source = Source::Literal;
+        return std::nullopt;
     }
     if (domain.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
 
@@ -52,18 +56,17 @@ Outcome<DomainForm> resolve_domain(std::string_view domain) {
     switch (plain.verdict) {
         case PlainNameCheck::Verdict::Refused: return plain.kind;
         case PlainNameCheck::Verdict::Accepted:
-            return DomainForm{plain.has_upper ? Source::MixedCaseName : Source::LowerCaseName, {}};
+            form.source = plain.has_upper ? Source::MixedCaseName : Source::LowerCaseName;
+            return std::nullopt;
         case PlainNameCheck::Verdict::NotPlain: break;
     }
-    Outcome<ConvertedName> converted = convert_and_check_name(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&converted)) return *kind;
-    return DomainForm{Source::Converted, std::get<ConvertedName>(converted)};
+    form.source = Source::Converted;
+    return convert_and_check_name(domain, form.converted);
 }
 
 Outcome<std::string> validate_domain(std::string_view domain) {
-    Outcome<DomainForm> resolved = resolve_domain(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
-    DomainForm& form = std::get<DomainForm>(resolved);
+    DomainForm form;
+    if (const std::optional<ValidationErrorKind> kind = resolve_domain(domain, form)) return *kind;
     switch (form.source) {
         case DomainForm::Source::Converted: return std::string(form.converted.view());
         case DomainForm::Source::MixedCaseName: {

@@ -251,11 +251,11 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     return deliver(std::string_view(output, out.size()));
 }
 
-// The number of decimal digits of `value`.
+// The number of decimal digits of `value`, by comparisons rather than divisions.
 unsigned decimal_digits(std::uint64_t value) noexcept {
     unsigned digits = 1;
-    for (; value >= 10; value /= 10) ++digits;
-    return digits;
+    for (std::uint64_t power = 10; value >= power && digits < 19; power *= 10) ++digits;
+    return value >= UINT64_C(10000000000000000000) ? 20 : digits;
 }
 
 }  // namespace

@@ -316,9 +316,8 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
         normalized_local = nfc;
     }
 
-    const Outcome<DomainForm> resolved = resolve_domain(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
-    const DomainForm& form = std::get<DomainForm>(resolved);
+    DomainForm form;
+    if (const std::optional<ValidationErrorKind> kind = resolve_domain(domain, form)) return *kind;
 
     const std::size_t ascii_size = form.size(domain);
     char* buffer = nullptr;
