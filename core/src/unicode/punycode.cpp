@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -251,11 +252,21 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     return deliver(std::string_view(output, out.size()));
 }
 
-// The number of decimal digits of `value`, by comparisons rather than divisions.
+// The number of decimal digits of `value` (at least 1): from its binary width, since
+// 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
 unsigned decimal_digits(std::uint64_t value) noexcept {
-    unsigned digits = 1;
-    for (std::uint64_t power = 10; value >= power && digits < 19; power *= 10) ++digits;
-    return value >= UINT64_C(10000000000000000000) ? 20 : digits;
+    static constexpr auto kPowersOfTen = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    value |= 1;  // 0 has one digit, like 1; no other value changes its count
+    const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
+    return below + (value >= kPowersOfTen[below] ? 1 : 0);
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with
 
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+static_assert((kZeroWidthNonJoiner | 1) == kZeroWidthJoiner);
+
+// The bidi classes that make a name a bidi domain name, one bit per class.
+constexpr std::uint32_t kRightToLeftClasses = (1u << static_cast<unsigned>(BidiClass::R)) |
+                                              (1u << static_cast<unsigned>(BidiClass::AL)) |
+                                              (1u << static_cast<unsigned>(BidiClass::AN));
 
 // What the mapping pass learns of the mapped name on its way, so that the label checks after
 // it skip the rules that cannot apply: most names hold no right-to-left character and no
@@ -90,10 +96,9 @@ public:
         }
         const generated::CharClass& cls = char_class(c);
         nfc_quick_ = nfc_quick_ && nfc_quick_check_step(cls, last_combining_class_);
-        const auto bidi = static_cast<BidiClass>(cls.bidi);
-        has_right_to_left_ |=
-            bidi == BidiClass::R || bidi == BidiClass::AL || bidi == BidiClass::AN;
-        has_joiner_ |= c == kZeroWidthNonJoiner || c == kZeroWidthJoiner;
+        has_right_to_left_ |= ((kRightToLeftClasses >> cls.bidi) & 1) != 0;
+        // The two joiners differ in their lowest bit alone.
+        has_joiner_ |= (c | 1) == kZeroWidthJoiner;
     }
 
     // Starts over for a name that normalization has rewritten.
