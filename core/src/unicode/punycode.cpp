@@ -37,10 +37,10 @@ constexpr auto kAdaptTail = [] {
     return tail;
 }();
 
-// adapt divides by the number of code points handled so far, a variable; for the counts a
-// real label reaches, a 32-bit quotient comes from one multiplication by a reciprocal
-// instead (exact for every 32-bit dividend: Lemire, Kaser and Kurz, "Faster remainder by
-// direct computation", 2019).
+// adapt divides by the number of code points handled so far, and each digit by kBase less
+// its threshold: variables both. For the divisors a real label reaches, a 32-bit quotient
+// comes from one multiplication by a reciprocal instead (exact for every 32-bit dividend:
+// Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
 __extension__ using Uint128 = unsigned __int128;
 constexpr std::uint32_t kLargestTabulatedDivisor = 64;
 constexpr auto kReciprocals = [] {
@@ -52,21 +52,21 @@ constexpr auto kReciprocals = [] {
 }();
 
 template <class Int>
-Int divide_by_points(Int delta, Int points) noexcept {
+Int divide(Int value, Int divisor) noexcept {
     if constexpr (sizeof(Int) <= sizeof(std::uint32_t)) {
-        if (points == 1) return delta;
-        if (points <= kLargestTabulatedDivisor) {
-            const auto product = static_cast<Uint128>(kReciprocals[points]) * delta;
+        if (divisor == 1) return value;
+        if (divisor <= kLargestTabulatedDivisor) {
+            const auto product = static_cast<Uint128>(kReciprocals[divisor]) * value;
             return static_cast<Int>(product >> 64);
         }
     }
-    return delta / points;
+    return value / divisor;
 }
 
 template <class Int>
 Int adapt(Int delta, Int points, bool first_time) noexcept {
     delta = first_time ? delta / kDamp : delta / 2;
-    delta += divide_by_points(delta, points);
+    delta += divide(delta, points);
     Int k = 0;
     while (delta > kMaxAdaptedDelta) {
         delta /= kBase - kTMin;
@@ -81,16 +81,6 @@ Int threshold(Int k, Int bias) noexcept {
     if (k <= bias) return kTMin;
     if (k >= bias + kTMax) return kTMax;
     return k - bias;
-}
-
-// (q - t) / (kBase - t). The threshold is nearly always kTMin or kTMax, and a division by a
-// constant is a multiplication, several times faster than by a variable; the remainder
-// follows from the quotient with one more multiplication.
-template <class Int>
-Int quotient_after_threshold(Int q, Int t) noexcept {
-    if (t == kTMin) return (q - kTMin) / (kBase - kTMin);
-    if (t == kTMax) return (q - kTMax) / (kBase - kTMax);
-    return (q - t) / (kBase - t);
 }
 
 constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -179,7 +169,7 @@ bool encode_in(std::u32string_view label, std::span<const char32_t> distinct_non
             for (Delta k = kBase;; k += kBase) {
                 const Delta t = threshold<Delta>(k, bias);
                 if (q < t) break;
-                const Delta quotient = quotient_after_threshold(q, t);
+                const Delta quotient = divide<Delta>(q - t, kBase - t);
                 out.put(encode_digit(q - quotient * (kBase - t)));
                 q = quotient;
             }
