@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <span>
@@ -152,6 +153,85 @@ TEST(PunycodeSizeBound, HoldsForRandomLabels) {
         ASSERT_EQ(*size, encoded.size());
         ASSERT_GE(quillet::unicode::punycode_size_bound(label.size(), basic, largest), *size)
             << "label of " << label.size() << " code points, " << basic << " basic";
+    }
+}
+
+// RFC 3492's encoding procedure as its pseudocode reads: a scan of the label for every code
+// point value from the smallest non-basic one up, with plain 64-bit arithmetic.
+std::string rfc3492_encode(std::u32string_view label) {
+    constexpr std::uint64_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
+    const auto adapt = [](std::uint64_t delta, std::uint64_t points, bool first) {
+        delta = first ? delta / damp : delta / 2;
+        delta += delta / points;
+        std::uint64_t k = 0;
+        while (delta > ((base - tmin) * tmax) / 2) {
+            delta /= base - tmin;
+            k += base;
+        }
+        return k + (base - tmin + 1) * delta / (delta + skew);
+    };
+    const auto digit = [](std::uint64_t d) {
+        return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26);
+    };
+    std::string out;
+    std::uint64_t basic = 0;
+    for (const char32_t c : label) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++basic;
+        }
+    }
+    if (basic > 0) out += '-';
+    std::uint64_t n = 0x80, delta = 0, bias = 72, handled = basic;
+    while (handled < label.size()) {
+        std::uint64_t m = UINT64_MAX;
+        for (const char32_t c : label) {
+            if (c >= n && c < m) m = c;
+        }
+        delta += (m - n) * (handled + 1);
+        n = m;
+        for (const char32_t c : label) {
+            if (c < n) ++delta;
+            if (c != n) continue;
+            std::uint64_t q = delta;
+            for (std::uint64_t k = base;; k += base) {
+                const std::uint64_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+                if (q < t) break;
+                out += digit(t + (q - t) % (base - t));
+                q = (q - t) / (base - t);
+            }
+            out += digit(q);
+            bias = adapt(delta, handled + 1, handled == basic);
+            delta = 0;
+            ++handled;
+        }
+        ++delta;
+        ++n;
+    }
+    return out;
+}
+
+// Random labels on both sides of 63 code points, where the encoder's buffers move from the
+// stack to the heap: few or many distinct values, repeats, basic code points among them,
+// small and large code points.
+TEST(PunycodeEncode, AgreesWithTheProcedureAsItReads) {
+    std::mt19937 random(3492);
+    const std::array<char32_t, 4> kTops = {0xFF, 0x7FF, 0xFFFF, 0x10FFFF};
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t size = 1 + random() % 90;
+        const char32_t top = kTops[random() % kTops.size()];
+        const std::size_t distinct = 1 + random() % 12;
+        std::u32string values;
+        for (std::size_t i = 0; i < distinct; ++i) {
+            char32_t c = random() % 3 == 0 ? U'a' + random() % 26 : 0x80 + random() % (top - 0x7F);
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
+            values += c;
+        }
+        std::u32string label(size, U'a');
+        for (char32_t& c : label) c = values[random() % values.size()];
+        std::string encoded;
+        ASSERT_TRUE(punycode_encode(label, encoded));
+        ASSERT_EQ(encoded, rfc3492_encode(label)) << "label of " << size << " code points";
     }
 }
 
