@@ -20,7 +20,7 @@ struct DomainForm {
         Converted,      // `converted`, the output of the IDNA conversion
     };
     Source source = Source::Literal;
-    ConvertedName converted;  // unset unless source is Converted
+    ConvertedName converted;  // empty unless source is Converted
 
     // The size of the ASCII form of `domain`, the text this form was resolved from.
     std::size_t size(std::string_view domain) const noexcept {
