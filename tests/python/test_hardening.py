@@ -354,6 +354,10 @@ LONE_SURROGATES = [
     "user@example.com\udfff",
     "a" * MEGABYTE + "\udc00@example.com",
     "user@\ud83d\ude00.com",  # a surrogate pair written as two code points is two lone halves
+    "\U0001d49cser@example.com\udbff",  # in a four-byte string, after a four-byte character
+    "\U0001d49c" * 254 + "\udc00",  # more characters than the address limit: not encoded
+    "\u3042" * 300 + "\ud800",  # measured first: its widest form exceeds the scratch
+    "\U0001d49c" * MEGABYTE + "\udfff@example.com",
 ]
 
 
@@ -382,6 +386,21 @@ def test_lone_surrogates_raise_the_interpreters_unicode_error(call, address):
         call(address)
     # The same positions and reason as the interpreter's own encoder gives, and no prefix.
     assert str(raised.value) == str(expected.value)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda address: is_valid(address, allow_smtputf8=1),
+        lambda address: validate_email(address, check_deliverability=1),
+        lambda address: validate_email(address, allow_smtputf8=None),
+    ],
+    ids=["is_valid", "validate_email check_deliverability", "validate_email allow_smtputf8"],
+)
+@pytest.mark.parametrize("address", ["\ud800@example.com", "\ud800" * 300])
+def test_the_texts_encoding_error_comes_before_a_flags(call, address):
+    with pytest.raises(UnicodeEncodeError):
+        call(address)
 
 
 class IterationRaises:

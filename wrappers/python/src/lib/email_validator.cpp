@@ -63,12 +63,11 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
     return guarded([&]() -> PyObject* {
         ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
-        TextShape email{};
-        if (!measure_text_argument(slots[0], kMethodTable.positional[0], email)) return nullptr;
+        PyObject* email = slots[0];
+        if (!check_text_argument(email, kMethodTable.positional[0])) return nullptr;
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
-        return with_utf8_form(slots[0], email, [&](std::string_view text) {
-            return validate_to_python(text, allow_smtputf8);
-        });
+        return with_utf8_form(
+            email, [&](std::string_view text) { return validate_to_python(text, allow_smtputf8); });
     });
 }
 
