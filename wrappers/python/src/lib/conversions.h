@@ -57,10 +57,9 @@ inline bool check_text_object(PyObject* object) {
 // Writes the UTF-8 form of a str that is not plain ASCII into `scratch` and views it in
 // `text`, embedded NUL bytes included: in one pass when the most bytes its characters can
 // take fit the scratch's inline room (any text within the address limit), measured first
-// otherwise. A
-// lone surrogate, which has no UTF-8 form, is the interpreter's UnicodeEncodeError. The
-// interpreter's own UTF-8 form is never asked for, since it would stay cached inside the
-// caller's string for the rest of its life.
+// otherwise. A lone surrogate, which has no UTF-8 form, is the interpreter's
+// UnicodeEncodeError. The interpreter's own UTF-8 form is never asked for, since it would
+// stay cached inside the caller's string for the rest of its life.
 bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text);
 
 // For a str that is not plain ASCII and is answered without its UTF-8 form: false with the
