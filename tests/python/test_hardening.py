@@ -314,6 +314,39 @@ def test_str_subclasses_are_read_as_their_characters():
         EmailValidator(False).validate_email(address)
 
 
+def outcome_of(call, *args, **kwargs):
+    try:
+        result = call(*args, **kwargs)
+    except ValueError as error:
+        return str(error)
+    return fields(result) + (result.smtputf8,) if type(result) is not bool else result
+
+
+@pytest.mark.parametrize(
+    "address",
+    [
+        "user@example.com",
+        "first.last+tag@sub.example.co.uk",
+        "x" * 40 + "@" + "y" * 40 + ".com",  # settled by the long plain-ASCII tier
+        "first..last@example.com",
+        "no-at-sign",
+        "",
+        "a@b.c\0",
+        " user@example.com ",
+    ],
+)
+@pytest.mark.parametrize(
+    "call", [is_valid, is_valid_ultra, validate_email, VALIDATOR.validate_email]
+)
+def test_one_plain_argument_gets_the_bound_calls_answer(call, address):
+    # A lone plain-ASCII argument skips binding; every bound form of the call agrees with it.
+    expected = outcome_of(call, address)
+    assert outcome_of(call, email=address) == expected
+    assert outcome_of(call, Text(address)) == expected
+    if call in (is_valid, validate_email):
+        assert outcome_of(call, address, allow_smtputf8=True) == expected
+
+
 @pytest.mark.parametrize(
     ("address", "ultra", "fast", "outcome"),
     [

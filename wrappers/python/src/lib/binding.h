@@ -74,6 +74,21 @@ inline bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py
     return true;
 }
 
+// The text of a call made with one positional argument and no keyword, when that argument
+// is an exact str of plain ASCII (a typical address, passed as typical code passes it): it
+// needs no binding and no conversion, and every option takes its default. False for every
+// other call, which the entry point binds and converts as usual.
+inline bool lone_plain_text(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                            std::string_view& text) noexcept {
+    if (nargs != 1 || kwnames != nullptr) return false;
+    PyObject* argument = args[0];
+    if (!PyUnicode_CheckExact(argument) || !PyUnicode_IS_COMPACT_ASCII(argument)) return false;
+    // A compact ASCII str keeps its characters right after its header.
+    text = {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(argument) + 1),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(argument))};
+    return true;
+}
+
 // The same rules for a tuple of positional arguments and a keyword dictionary (either may
 // be null), as a constructor receives them.
 bool bind_tuple_dict(const ParameterTable& table, PyObject* args, PyObject* kwargs,

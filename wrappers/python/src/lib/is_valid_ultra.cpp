@@ -15,6 +15,9 @@ constexpr ParameterTable kTable{"is_valid_ultra", nullptr, kPositional, 1, {}};
 // UTF-8 form, is ever read; other text is only checked for the lone-surrogate error.
 PyObject* is_valid_ultra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
+        if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
+            return to_python_bool(ultra_check(text));
+        }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* email = slots[0];
