@@ -65,7 +65,7 @@ inline bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py
         if (!PyUnicode_CheckExact(keyword) || !PyUnicode_IS_COMPACT_ASCII(keyword)) {
             return bind_fastcall_general(table, args, nargs, kwnames, slots);
         }
-        const Py_ssize_t slot = parameter_slot(table, ascii_characters(keyword));
+        const Py_ssize_t slot = parameter_slot(table, compact_ascii_characters(keyword));
         if (slot < 0 || slots[static_cast<std::size_t>(slot)] != nullptr) {
             return bind_fastcall_general(table, args, nargs, kwnames, slots);
         }
@@ -83,9 +83,7 @@ inline bool lone_plain_text(PyObject* const* args, Py_ssize_t nargs, PyObject* k
     if (nargs != 1 || kwnames != nullptr) return false;
     PyObject* argument = args[0];
     if (!PyUnicode_CheckExact(argument) || !PyUnicode_IS_COMPACT_ASCII(argument)) return false;
-    // A compact ASCII str keeps its characters right after its header.
-    text = {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(argument) + 1),
-            static_cast<std::size_t>(PyUnicode_GET_LENGTH(argument))};
+    text = compact_ascii_characters(argument);
     return true;
 }
 

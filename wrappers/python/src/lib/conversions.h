@@ -25,6 +25,13 @@ inline std::string_view ascii_characters(PyObject* str) noexcept {
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
 }
 
+// The same for a str known to be stored compact and plain ASCII (PyUnicode_IS_COMPACT_ASCII,
+// as every exact str of ASCII characters is): they lie right after its header.
+inline std::string_view compact_ascii_characters(PyObject* str) noexcept {
+    return {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(str) + 1),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
+}
+
 // Room for the UTF-8 form of one str that is not plain ASCII: on the stack up to
 // kInlineSize bytes, on the heap beyond. One scratch serves many conversions in turn; each
 // one overwrites the text of the one before.
