@@ -15,7 +15,8 @@ a user writes, ``for s in L: f(s)``; each is reported in its own table, as a rat
 ``len(s)`` driven the same way. One that raises for some address is driven by a Python loop
 with ``try``/``except``, and its ratio is to ``len(s)`` driven by that same loop (marked † in
 both tables). Calls with a keyword are written out in the plain loop, and wrapped in a
-lambda under ``map``.
+lambda under ``map``; under ``map`` their positional call runs through the same kind of
+lambda too, so that a keyword call is compared with a positional one driven alike.
 
 Outputs: a Markdown table on stdout and in OUT/latest.md, OUT/latest.json, and a chart
 OUT/latest.png (log scale).
@@ -68,6 +69,9 @@ class Contender:
     slow: bool = False
     # Keyword arguments of every call (one address per call only).
     kwargs: dict = field(default_factory=dict)
+    # Driven under `map` through a lambda, as a keyword call is, and by no plain loop (where
+    # it would be the positional row again): the positional reference of the keyword rows.
+    wrapped: bool = False
 
     def call(self, s):
         return self.fn(s, **self.kwargs)
@@ -98,11 +102,21 @@ def _peer_versions() -> dict[str, str]:
     return out
 
 
+def _lambda_name(function: str) -> str:
+    return f"lambda s: {function}(s)"
+
+
+def _positional_name(keyword_row: str) -> str:
+    """'is_valid(s, allow_smtputf8=True)' -> 'is_valid'."""
+    return keyword_row.split("(", 1)[0]
+
+
 def single_contenders() -> list[Contender]:
     validator = quillet.EmailValidator()
     out = [
         Contender("floor: len(s)", len, "floor"),
         Contender("is_valid", quillet.is_valid, "quillet"),
+        Contender(_lambda_name("is_valid"), quillet.is_valid, "quillet", wrapped=True),
         Contender(
             "is_valid(s, allow_smtputf8=True)",
             quillet.is_valid,
@@ -117,6 +131,13 @@ def single_contenders() -> list[Contender]:
         ),
         Contender("is_valid_ultra", quillet.is_valid_ultra, "quillet"),
         Contender("validate_email", quillet.validate_email, "quillet", (ValueError,)),
+        Contender(
+            _lambda_name("validate_email"),
+            quillet.validate_email,
+            "quillet",
+            (ValueError,),
+            wrapped=True,
+        ),
         Contender(
             "validate_email(s, allow_smtputf8=True)",
             quillet.validate_email,
@@ -216,7 +237,7 @@ def _written_call(c: Contender) -> str:
 
 def _map_runner(c: Contender):
     fn = c.fn
-    if c.kwargs:
+    if c.kwargs or c.wrapped:
         # map passes no keywords: a caller wraps the call in a lambda (functools.partial
         # would take its much slower path for stored keywords).
         namespace = {"f": c.fn}
@@ -313,11 +334,14 @@ def plan_case(
             needs_loop |= raised
             prepared.append((c, raised, accepted))
         for c, raised, accepted in prepared:
+            if c.wrapped and raised:
+                continue  # the loop writes the call out: the positional row is the reference
             if raised:
                 plans.append(Plan(c.name, _loop_runner(c, c.rejects), "loop", c.group, accepted))
                 continue
             plans.append(Plan(c.name, _map_runner(c), "map", c.group, accepted))
-            plans.append(Plan(c.name, _plain_loop_runner(c), "plain", c.group, accepted))
+            if not c.wrapped:
+                plans.append(Plan(c.name, _plain_loop_runner(c), "plain", c.group, accepted))
             if c.group == "floor" and needs_loop:
                 plans.append(
                     Plan(c.name + " †", _loop_runner(c, (ValueError,)), "loop", "floor", accepted)
@@ -475,6 +499,47 @@ def _fmt_ratio(r: float) -> str:
     return f"{r:.2f}×"
 
 
+def _keyword_table(results: dict) -> list[str]:
+    """Each keyword call over the positional call of the same function driven by the same
+    harness: under `map` both through a lambda, in the loops both written out."""
+    cases = [c for c in results["cases"] if c["kind"] == "single"]
+    harness_names = {"map": "`map`", "plain": "plain loop", "loop": "loop with `try` †"}
+    keyword_rows: list[tuple[str, str]] = []
+    for c in cases:
+        for r in c["rows"]:
+            key = (r["contender"], r["harness"])
+            if "=" in r["contender"] and key not in keyword_rows:
+                keyword_rows.append(key)
+    if not keyword_rows:
+        return []
+    lines = [
+        "### Keyword calls against the positional call through the same harness",
+        "",
+        "| call | harness | " + " | ".join(c["label"] for c in cases) + " |",
+        "|---|---|" + "---:|" * len(cases),
+    ]
+    for name, harness in keyword_rows:
+        positional = _positional_name(name)
+        reference = _lambda_name(positional) if harness == "map" else positional
+        cells = []
+        for c in cases:
+            rows = {(r["contender"], r["harness"]): r for r in c["rows"]}
+            keyword, base = rows.get((name, harness)), rows.get((reference, harness))
+            cells.append(
+                "—"
+                if keyword is None or base is None
+                else _fmt_ratio(keyword["median_ns"] / base["median_ns"])
+            )
+        lines.append(f"| {name} | {harness_names[harness]} | " + " | ".join(cells) + " |")
+    lines += [
+        "",
+        "Each cell: the keyword call's median over that of `f(s)`, the same function called "
+        "positionally through the same harness (under `map`, the `lambda s: f(s)` row).",
+        "",
+    ]
+    return lines
+
+
 def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) -> str:
     lines = [
         "## Benchmark",
@@ -543,7 +608,8 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
                 lines += [
                     "`map` passes no keywords, so a call with a keyword runs as "
                     "`map(lambda s: f(s, keyword=value), L)` and pays for the lambda's frame; "
-                    "the plain loop below writes the call out.",
+                    "its positional reference runs the same way (the `lambda s: f(s)` rows). "
+                    "The plain loop below writes every call out.",
                     "",
                 ]
         else:
@@ -555,6 +621,7 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
                         "see the 1,000 column.",
                         "",
                     ]
+    lines += _keyword_table(results)
     # Acceptance counts show the contenders judge the same texts, not different ones.
     lines += ["### Addresses accepted, per workload", ""]
     cases = results["cases"]

@@ -10,7 +10,28 @@
 #include "domain/idna.h"
 #include "fuzz_support.h"
 #include "icu_reference.h"
+#include "unicode/punycode.h"
 #include "validator/normalize.h"
+
+namespace {
+
+// Whether an "xn--" label of `ascii` stands for 1000 code points or more: ICU's Punycode
+// encoder refuses such a label (its MAX_CP_COUNT), where UTS #46 sets no limit.
+bool has_label_beyond_icu_punycode(std::string_view ascii) {
+    while (true) {
+        const std::size_t dot = ascii.find('.');
+        const std::string_view label = ascii.substr(0, dot);
+        std::u32string decoded;
+        if (label.starts_with("xn--") &&
+            quillet::unicode::punycode_decode(label.substr(4), decoded) && decoded.size() >= 1000) {
+            return true;
+        }
+        if (dot == std::string_view::npos) return false;
+        ascii.remove_prefix(dot + 1);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -29,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         holds_changed(theirs)) {
         return 0;
     }
+    if (ours && !theirs && has_label_beyond_icu_punycode(*ours)) return 0;
 
     FUZZ_CHECK(ours == theirs);
     FUZZ_CHECK(quillet::to_nfc(text) == quillet::icu_reference::to_nfc(text));

@@ -1,15 +1,21 @@
 // The domain check on arbitrary well-formed UTF-8. The IDNA conversion of a name requires
 // well-formed UTF-8, and the domain always comes from the UTF-8 form of a Python str, so
-// other inputs are dropped.
+// other inputs are dropped, but for the yes-or-no verdict of the fast check, which is
+// compared on any bytes with the conversion written out and the rules applied to its text.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "domain/ascii_name.h"
+#include "domain/idna.h"
 #include "domain/ip_literal.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
+#include "unicode/uts46.h"
 
 namespace {
 
@@ -17,10 +23,34 @@ using quillet::ValidationErrorKind;
 
 bool is_label_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
+// A name's outcome the long way: the whole ASCII form written, then each rule in its order.
+// validate_domain applies the rules label by label as the conversion goes.
+quillet::Outcome<std::string> written_form_outcome(std::string_view name) {
+    const std::optional<std::string> ascii = quillet::idna_to_ascii(name);
+    if (!ascii) return ValidationErrorKind::InvalidDomain;
+    if (ascii->size() > 253) return ValidationErrorKind::DomainTooLong;
+    if (ascii->find('.') == std::string::npos || quillet::is_dotted_number(*ascii)) {
+        return ValidationErrorKind::InvalidDomain;
+    }
+    if (const std::optional<ValidationErrorKind> kind = quillet::check_labels(*ascii)) return *kind;
+    return *ascii;
+}
+
+// The verdict on a name with its ASCII form written into a buffer of the largest size a
+// domain may have, then the rules after the conversion applied to that text.
+bool written_form_passes(std::string_view name) {
+    if (name.size() > 253) return false;
+    std::array<char, 253> buffer;
+    const std::optional<std::string_view> ascii = quillet::unicode::to_ascii_within(name, buffer);
+    return ascii && ascii->find('.') != std::string_view::npos &&
+           !quillet::is_dotted_number(*ascii) && !quillet::check_labels(*ascii);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view domain(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK(quillet::is_valid_non_ascii_domain(domain) == written_form_passes(domain));
     if (!quillet_fuzz::is_valid_utf8(domain)) return 0;
 
     const auto outcome = quillet::validate_domain(domain);
@@ -49,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::get<ValidationErrorKind>(outcome) == ValidationErrorKind::DomainTooLong);
         return 0;
     }
+    FUZZ_CHECK(outcome == written_form_outcome(domain));
 
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         FUZZ_CHECK(*kind == ValidationErrorKind::DomainTooLong ||

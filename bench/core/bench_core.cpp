@@ -132,6 +132,21 @@ void non_ascii_verdict_on(benchmark::State& state, const std::array<std::string_
 }
 BENCHMARK_CAPTURE(non_ascii_verdict_on, idn, kIdnDomains)->Name("is_valid_non_ascii_domain/idn");
 
+// Names whose Punycode sizes the cheap bound cannot settle: labels bounded over 63 bytes,
+// measured by the encoder without output, and a name of many encoded labels whose bounds
+// add up to more than 253 bytes, converted a second time. Beside them, full validation of
+// the same names.
+constexpr std::array kMeasuredDomains = {
+    "ταχυδρομείο.ελ"sv,
+    "例子测试汉字中国网.de"sv,
+    "bücher.bücher.bücher.bücher.bücher.bücher.bücher.bücher.bücher.bücher.bücher.bücher."
+    "bücher.bücher.bücher.bücher.bücher.abcdefghijkl.de"sv,
+    "παράδειγμα.ταχυδρομείο.εταιρεία.ελ"sv,
+};
+BENCHMARK_CAPTURE(non_ascii_verdict_on, measured, kMeasuredDomains)
+    ->Name("is_valid_non_ascii_domain/measured");
+BENCHMARK_CAPTURE(validate_domain_on, measured, kMeasuredDomains)->Name("validate_domain/measured");
+
 // ToASCII alone, our engine beside ICU on the same names. The ICU row runs the reference the
 // oracle tests use, which is how the domain check called ICU before it had its own engine.
 template <std::size_t N>

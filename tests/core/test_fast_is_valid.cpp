@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "domain/validate_domain.h"
 #include "simd/scan.h"
+#include "validator/text.h"
 
 namespace {
 
@@ -205,6 +207,101 @@ TEST(UnicodeCheck, NonAsciiDomainFollowsTheDomainCheck) {
             EXPECT_EQ(unicode_check(text, flag), expected) << text;
             EXPECT_EQ(fast_is_valid(text, flag), expected) << text;
         }
+    }
+}
+
+// Tier 3 step by step, as its rules read: the trim, exactly one '@', the local part's size,
+// edges and bytes, the domain's size, a dot, not digits and dots alone, then the label rules
+// of an ASCII domain or the domain check of a non-ASCII one.
+bool plain_unicode_check(std::string_view text, bool allow_smtputf8) {
+    const std::string_view trimmed = quillet::trim_whitespace(text);
+    const std::size_t at = trimmed.find('@');
+    if (at == std::string_view::npos || trimmed.find('@', at + 1) != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view local = trimmed.substr(0, at);
+    const std::string_view domain = trimmed.substr(at + 1);
+    if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.') {
+        return false;
+    }
+    if (local.find("..") != std::string_view::npos) return false;
+    for (const char c : local) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 ? !allow_smtputf8 : b != '.' && !quillet::reference::in_local_set(b)) {
+            return false;
+        }
+    }
+    if (domain.empty() || domain.size() > 253 || domain.find('.') == std::string_view::npos) {
+        return false;
+    }
+    if (domain.find_first_not_of("0123456789.") == std::string_view::npos) return false;
+    if (!quillet::is_all_ascii(domain)) {
+        return std::holds_alternative<std::string>(quillet::validate_domain(domain));
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = domain.find('.', start);
+        const std::string_view label =
+            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        for (const char c : label) {
+            if (!quillet::reference::in_label_set(static_cast<unsigned char>(c))) return false;
+        }
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
+}
+
+TEST(UnicodeCheck, AgreesWithTheStepsAsTheyRead) {
+    // Pieces that sit on the edges of the rules: dots, hyphens and '@' anywhere, non-ASCII
+    // letters in either part, whitespace to trim, bytes outside both sets, a second '@' in an
+    // ASCII or a non-ASCII label, labels of mapped characters (fullwidth letters, ideographic
+    // full stop), "xn--" labels, and runs long enough to pass the size limits.
+    const std::string_view pieces[] = {
+        "a"sv,
+        "b"sv,
+        "7"sv,
+        "bcher-kva"sv,
+        "aaaaaaaaaaaaaaaa"sv,
+        "\xc3\xa9"sv,
+        "\xc3\xbc"sv,
+        "\xe4\xbe\x8b"sv,
+        "\xef\xbd\x81"sv,
+        "\xd7\xa9"sv,
+        "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"sv,
+        "."sv,
+        "-"sv,
+        "@"sv,
+        "_"sv,
+        " "sv,
+        "xn--"sv,
+        "\xe3\x80\x80"sv,
+        "\xe3\x80\x82"sv,
+        "\xc2\xa0"sv};
+    std::mt19937 random(46);
+    // The first eleven pieces never break a rule by themselves: the shape is built of those
+    // more often than not.
+    const auto piece = [&] { return pieces[random() % std::size(pieces)]; };
+    const auto fitting = [&] { return random() % 2 == 0 ? piece() : pieces[random() % 11]; };
+    for (int round = 0; round < 40000; ++round) {
+        // Mostly the shape of an address, a local part, '@' and dotted labels, then a few
+        // pieces put anywhere to break it.
+        std::vector<std::string_view> parts;
+        for (unsigned n = 1 + random() % 3; n > 0; --n) parts.push_back(fitting());
+        parts.push_back("@");
+        for (unsigned labels = 1 + random() % 4; labels > 0; --labels) {
+            for (unsigned n = 1 + random() % 3; n > 0; --n) parts.push_back(fitting());
+            if (labels > 1) parts.push_back(".");
+        }
+        for (unsigned n = random() % 3; n > 0; --n) {
+            parts.insert(parts.begin() + random() % (parts.size() + 1), piece());
+        }
+        std::string text;
+        for (const std::string_view part : parts) text += part;
+        const bool allow = round % 2 == 0;
+        ASSERT_EQ(unicode_check(text, allow), plain_unicode_check(text, allow))
+            << "\"" << text << "\" allow_smtputf8=" << allow;
     }
 }
 

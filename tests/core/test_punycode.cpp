@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +47,31 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
         EXPECT_EQ(punycode_encode(c.text, exact.first(c.encoded.size() - 1)), std::nullopt)
             << c.why;
     }
+}
+
+// The size alone, for a caller that checks a length limit, is the size of the form; the
+// bound, which needs no encoding, is never below it.
+TEST_P(PunycodeRoundTrip, MeasuresWithoutEncoding) {
+    const RoundTrip& c = GetParam();
+    EXPECT_EQ(quillet::unicode::punycode_size(c.text), c.encoded.size()) << c.why;
+    std::size_t basic = 0;
+    char32_t largest = 0;
+    for (const char32_t code_point : c.text) {
+        if (code_point < 0x80) ++basic;
+        largest = std::max(largest, code_point);
+    }
+    EXPECT_GE(quillet::unicode::punycode_size_bound(c.text.size(), basic, largest),
+              c.encoded.size())
+        << c.why;
+}
+
+// A label already split from a mapped name is decoded as it is, without a copy to bytes.
+TEST_P(PunycodeRoundTrip, DecodesFromCodePoints) {
+    const RoundTrip& c = GetParam();
+    const std::u32string encoded(c.encoded.begin(), c.encoded.end());
+    std::u32string decoded;
+    ASSERT_TRUE(punycode_decode(std::u32string_view(encoded), decoded)) << c.why;
+    EXPECT_TRUE(decoded == c.text) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,6 +129,112 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
                                "a long run of digits at the top of their range"}));
 
+// The bound must hold for every label, not only the samples: short labels over the whole
+// range of code points, with and without basic ones, where a loose step of the argument
+// behind the bound (the largest delta, the digits per delta) would show.
+TEST(PunycodeSizeBound, HoldsForRandomLabels) {
+    std::mt19937 random(20261215);
+    const std::array<char32_t, 7> kRanges = {0x80, 0xFF, 0x3FF, 0x7FF, 0xFFFF, 0x3FFFF, 0x10FFFF};
+    for (int round = 0; round < 20000; ++round) {
+        const char32_t top = kRanges[random() % kRanges.size()];
+        std::u32string label(1 + random() % 40, U'a');
+        std::size_t basic = 0;
+        char32_t largest = 0;
+        for (char32_t& c : label) {
+            c = random() % 4 == 0 ? U'a' + random() % 26 : 0x80 + random() % (top - 0x7F);
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
+            if (c < 0x80) ++basic;
+            largest = std::max(largest, c);
+        }
+        const std::optional<std::size_t> size = quillet::unicode::punycode_size(label);
+        ASSERT_TRUE(size.has_value());
+        std::string encoded;
+        ASSERT_TRUE(punycode_encode(label, encoded));
+        ASSERT_EQ(*size, encoded.size());
+        ASSERT_GE(quillet::unicode::punycode_size_bound(label.size(), basic, largest), *size)
+            << "label of " << label.size() << " code points, " << basic << " basic";
+    }
+}
+
+// RFC 3492's encoding procedure as its pseudocode reads: a scan of the label for every code
+// point value from the smallest non-basic one up, with plain 64-bit arithmetic.
+std::string rfc3492_encode(std::u32string_view label) {
+    constexpr std::uint64_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
+    const auto adapt = [](std::uint64_t delta, std::uint64_t points, bool first) {
+        delta = first ? delta / damp : delta / 2;
+        delta += delta / points;
+        std::uint64_t k = 0;
+        while (delta > ((base - tmin) * tmax) / 2) {
+            delta /= base - tmin;
+            k += base;
+        }
+        return k + (base - tmin + 1) * delta / (delta + skew);
+    };
+    const auto digit = [](std::uint64_t d) {
+        return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26);
+    };
+    std::string out;
+    std::uint64_t basic = 0;
+    for (const char32_t c : label) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++basic;
+        }
+    }
+    if (basic > 0) out += '-';
+    std::uint64_t n = 0x80, delta = 0, bias = 72, handled = basic;
+    while (handled < label.size()) {
+        std::uint64_t m = UINT64_MAX;
+        for (const char32_t c : label) {
+            if (c >= n && c < m) m = c;
+        }
+        delta += (m - n) * (handled + 1);
+        n = m;
+        for (const char32_t c : label) {
+            if (c < n) ++delta;
+            if (c != n) continue;
+            std::uint64_t q = delta;
+            for (std::uint64_t k = base;; k += base) {
+                const std::uint64_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+                if (q < t) break;
+                out += digit(t + (q - t) % (base - t));
+                q = (q - t) / (base - t);
+            }
+            out += digit(q);
+            bias = adapt(delta, handled + 1, handled == basic);
+            delta = 0;
+            ++handled;
+        }
+        ++delta;
+        ++n;
+    }
+    return out;
+}
+
+// Random labels on both sides of 63 code points, where the encoder's buffers move from the
+// stack to the heap: few or many distinct values, repeats, basic code points among them,
+// small and large code points.
+TEST(PunycodeEncode, AgreesWithTheProcedureAsItReads) {
+    std::mt19937 random(3492);
+    const std::array<char32_t, 4> kTops = {0xFF, 0x7FF, 0xFFFF, 0x10FFFF};
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t size = 1 + random() % 90;
+        const char32_t top = kTops[random() % kTops.size()];
+        const std::size_t distinct = 1 + random() % 12;
+        std::u32string values;
+        for (std::size_t i = 0; i < distinct; ++i) {
+            char32_t c = random() % 3 == 0 ? U'a' + random() % 26 : 0x80 + random() % (top - 0x7F);
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
+            values += c;
+        }
+        std::u32string label(size, U'a');
+        for (char32_t& c : label) c = values[random() % values.size()];
+        std::string encoded;
+        ASSERT_TRUE(punycode_encode(label, encoded));
+        ASSERT_EQ(encoded, rfc3492_encode(label)) << "label of " << size << " code points";
+    }
+}
+
 TEST(PunycodeDecode, AppendsAfterExistingText) {
     std::u32string out = U"x.";
     ASSERT_TRUE(punycode_decode("bcher-kva", out));
@@ -116,6 +251,12 @@ class PunycodeRefuses : public testing::TestWithParam<Refusal> {};
 TEST_P(PunycodeRefuses, Decoding) {
     std::u32string decoded;
     EXPECT_FALSE(punycode_decode(GetParam().encoded, decoded)) << GetParam().why;
+}
+
+TEST(PunycodeRefuses, ACodePointAboveAsciiInEncodedCodePoints) {
+    std::u32string decoded;
+    EXPECT_FALSE(punycode_decode(std::u32string_view(U"b\u00fc-kva"), decoded));
+    EXPECT_FALSE(punycode_decode(std::u32string_view(U"bcher-k\u00fca"), decoded));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,7 +64,7 @@ const std::string kShortUnicodeLongAscii = [] {
 }();
 
 const std::vector<DomainCase> kRows = {
-    // Step 1.
+    // Empty text.
     DomainCase{"", Kind::InvalidDomain, "empty text"},
     // Address literals: accepted as written, refused as InvalidDomain.
     DomainCase{"[192.0.2.1]", "[192.0.2.1]", "IPv4 literal kept as written"},
@@ -72,38 +72,38 @@ const std::vector<DomainCase> kRows = {
     DomainCase{"[IPv6:::]", "[IPv6:::]", "IPv6 '::' alone"},
     DomainCase{"[IPv6:::ffff:1.2.3.4]", "[IPv6:::ffff:1.2.3.4]", "IPv6 with IPv4 tail"},
     DomainCase{"[IPv6:1:2:3:4:5:6:7:8]", "[IPv6:1:2:3:4:5:6:7:8]", "IPv6 full form"},
-    DomainCase{"[IPv6:zz::1]", Kind::InvalidDomain, "L2: tag, but no IPv6 after it"},
-    DomainCase{"[IPv6:]", Kind::InvalidDomain, "L2: nothing after the tag"},
-    DomainCase{"[IPv6:fe80::1%eth0]", Kind::InvalidDomain, "L2: zone suffix"},
-    DomainCase{"[IPv6:1::2::3]", Kind::InvalidDomain, "L2: two '::'"},
-    DomainCase{"[IPv6:1.2.3.4::]", Kind::InvalidDomain, "L2: IPv4 before '::'"},
-    DomainCase{"[ipv6:::1]", Kind::InvalidDomain, "L3: tag in lower case is no tag"},
-    DomainCase{"[IPV6:::1]", Kind::InvalidDomain, "L3: tag in upper case is no tag"},
-    DomainCase{"[::1]", Kind::InvalidDomain, "L3: IPv6 without the tag"},
-    DomainCase{"[1.2.3.256]", Kind::InvalidDomain, "L3: octet above 255"},
-    DomainCase{"[1.2.3.04]", Kind::InvalidDomain, "L3: leading zero"},
-    DomainCase{"[1.2.3]", Kind::InvalidDomain, "L3: three octets"},
-    DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "L3: trailing dot"},
-    DomainCase{"[]", Kind::InvalidDomain, "L3: empty brackets"},
+    DomainCase{"[IPv6:zz::1]", Kind::InvalidDomain, "tag, but no IPv6 after it"},
+    DomainCase{"[IPv6:]", Kind::InvalidDomain, "nothing after the tag"},
+    DomainCase{"[IPv6:fe80::1%eth0]", Kind::InvalidDomain, "zone suffix"},
+    DomainCase{"[IPv6:1::2::3]", Kind::InvalidDomain, "two '::'"},
+    DomainCase{"[IPv6:1.2.3.4::]", Kind::InvalidDomain, "IPv4 before '::'"},
+    DomainCase{"[ipv6:::1]", Kind::InvalidDomain, "tag in lower case is no tag"},
+    DomainCase{"[IPV6:::1]", Kind::InvalidDomain, "tag in upper case is no tag"},
+    DomainCase{"[::1]", Kind::InvalidDomain, "IPv6 without the tag"},
+    DomainCase{"[1.2.3.256]", Kind::InvalidDomain, "octet above 255"},
+    DomainCase{"[1.2.3.04]", Kind::InvalidDomain, "leading zero"},
+    DomainCase{"[1.2.3]", Kind::InvalidDomain, "three octets"},
+    DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "trailing dot"},
+    DomainCase{"[]", Kind::InvalidDomain, "empty brackets"},
     DomainCase{repeat("[", 1) + repeat("1", 300) + "]", Kind::InvalidDomain,
                "long literal: no length rule, just no parse"},
     // A text that only opens a bracket is a name.
     DomainCase{"[192.0.2.1", Kind::InvalidCharacter, "'[' without ']': a name with a dot"},
     DomainCase{"[localhost", Kind::InvalidDomain, "'[' without ']': no dot"},
-    // N1 measures the text as written.
+    // The length limit measures the text as written.
     DomainCase{kName253, kName253, "name of exactly 253 bytes"},
     DomainCase{kName253 + "e", Kind::DomainTooLong, "name of 254 bytes"},
     DomainCase{std::string(300, '_'), Kind::DomainTooLong, "too long wins over the rest"},
     DomainCase{repeat("\u00fc", 127), Kind::DomainTooLong, "254 bytes, 127 characters"},
-    // N2.
+    // IDNA conversion.
     DomainCase{"B\u00fccher.DE", "xn--bcher-kva.de", "Punycode output"},
     DomainCase{"\u4f8b\u3002\u4e2d\u56fd", "xn--fsq.xn--fiqs8s", "ideographic full stop"},
-    DomainCase{"a\u05d0.com", Kind::InvalidDomain, "N2: bidi rule"},
-    DomainCase{"a\u200db.com", Kind::InvalidDomain, "N2: joiner rule"},
-    DomainCase{"xn--a.com", Kind::InvalidDomain, "N2: invalid Punycode"},
-    DomainCase{"xn--xn---3ra.com", Kind::InvalidDomain, "N2: decodes to an xn-- label"},
-    DomainCase{"a\ue000.com", Kind::InvalidDomain, "N2: disallowed code point"},
-    // After N2 the encoded name is held to the same limit.
+    DomainCase{"a\u05d0.com", Kind::InvalidDomain, "bidi rule"},
+    DomainCase{"a\u200db.com", Kind::InvalidDomain, "joiner rule"},
+    DomainCase{"xn--a.com", Kind::InvalidDomain, "invalid Punycode"},
+    DomainCase{"xn--xn---3ra.com", Kind::InvalidDomain, "decodes to an xn-- label"},
+    DomainCase{"a\ue000.com", Kind::InvalidDomain, "disallowed code point"},
+    // After conversion the encoded name is held to the same limit.
     DomainCase{kShortUnicodeLongAscii, Kind::DomainTooLong, "Punycode grows past 253"},
     DomainCase{long_name_ending_in_unicode(53),
                std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
@@ -112,38 +112,38 @@ const std::vector<DomainCase> kRows = {
     DomainCase{long_name_ending_in_unicode(54), Kind::DomainTooLong, "ASCII form of 254 bytes"},
     DomainCase{long_name_ending_in_unicode(54) + ".a\u05d0", Kind::InvalidDomain,
                "form past 253 bytes, then a label breaks the bidi rule: the error decides"},
-    // N3.
-    DomainCase{"localhost", Kind::InvalidDomain, "N3: single label"},
-    DomainCase{"b\u00fccher", Kind::InvalidDomain, "N3: single Unicode label"},
-    // N5.
-    DomainCase{"192.0.2.1", Kind::InvalidDomain, "N5: dotted quad without brackets"},
-    DomainCase{"...", Kind::InvalidDomain, "N5: dots only, not ConsecutiveDots"},
-    DomainCase{"1..2", Kind::InvalidDomain, "N5: digit labels with an empty one"},
+    // A name needs a dot.
+    DomainCase{"localhost", Kind::InvalidDomain, "single label"},
+    DomainCase{"b\u00fccher", Kind::InvalidDomain, "single Unicode label"},
+    // Dotted numbers are no name.
+    DomainCase{"192.0.2.1", Kind::InvalidDomain, "dotted quad without brackets"},
+    DomainCase{"...", Kind::InvalidDomain, "dots only, not ConsecutiveDots"},
+    DomainCase{"1..2", Kind::InvalidDomain, "digit labels with an empty one"},
     DomainCase{"123.com", "123.com", "numeric first label"},
     DomainCase{"a.123", "a.123", "numeric top-level label"},
-    // N6.1.
-    DomainCase{".example.com", Kind::ConsecutiveDots, "N6.1: leading dot"},
-    DomainCase{"example..com", Kind::ConsecutiveDots, "N6.1: two dots in a row"},
-    DomainCase{"example.com.", Kind::ConsecutiveDots, "N6.1: trailing dot"},
-    DomainCase{"-a..com", Kind::InvalidDomain, "earlier label decides: N6.3 first"},
-    DomainCase{"a_b..com", Kind::InvalidCharacter, "earlier label decides: N6.4 first"},
-    // N6.2.
+    // Empty labels.
+    DomainCase{".example.com", Kind::ConsecutiveDots, "leading dot"},
+    DomainCase{"example..com", Kind::ConsecutiveDots, "two dots in a row"},
+    DomainCase{"example.com.", Kind::ConsecutiveDots, "trailing dot"},
+    DomainCase{"-a..com", Kind::InvalidDomain, "earlier label decides: its hyphen first"},
+    DomainCase{"a_b..com", Kind::InvalidCharacter, "earlier label decides: its character first"},
+    // Label length.
     DomainCase{std::string(63, 'a') + ".com", std::string(63, 'a') + ".com", "63-byte label"},
-    DomainCase{std::string(64, 'a') + ".com", Kind::InvalidDomain, "N6.2: 64-byte label"},
+    DomainCase{std::string(64, 'a') + ".com", Kind::InvalidDomain, "64-byte label"},
     DomainCase{repeat("z\u00e9z\u03b1z\u0436z\u0561z\u10d0z\u3042", 3) + ".de", Kind::InvalidDomain,
-               "N6.2: 60 bytes as written, 65 encoded"},
-    // N6.3.
-    DomainCase{"-example.com", Kind::InvalidDomain, "N6.3: leading hyphen"},
-    DomainCase{"example-.com", Kind::InvalidDomain, "N6.3: trailing hyphen"},
-    DomainCase{"a.-.com", Kind::InvalidDomain, "N6.3: label of one hyphen"},
+               "60 bytes as written, 65 encoded"},
+    // Hyphens at label edges.
+    DomainCase{"-example.com", Kind::InvalidDomain, "leading hyphen"},
+    DomainCase{"example-.com", Kind::InvalidDomain, "trailing hyphen"},
+    DomainCase{"a.-.com", Kind::InvalidDomain, "label of one hyphen"},
     DomainCase{"ab--cd.com", "ab--cd.com", "hyphens in positions 3 and 4"},
-    // N6.4.
-    DomainCase{"exa_mple.com", Kind::InvalidCharacter, "N6.4: underscore"},
-    DomainCase{"exa mple.com", Kind::InvalidCharacter, "N6.4: space"},
-    DomainCase{"example.c!m", Kind::InvalidCharacter, "N6.4: punctuation"},
-    DomainCase{std::string("a\0b.com", 7), Kind::InvalidCharacter, "N6.4: NUL byte"},
+    // Label characters.
+    DomainCase{"exa_mple.com", Kind::InvalidCharacter, "underscore"},
+    DomainCase{"exa mple.com", Kind::InvalidCharacter, "space"},
+    DomainCase{"example.c!m", Kind::InvalidCharacter, "punctuation"},
+    DomainCase{std::string("a\0b.com", 7), Kind::InvalidCharacter, "NUL byte"},
     DomainCase{"a_b.-c.com", Kind::InvalidCharacter, "first failing label decides"},
-    // N7.
+    // The ASCII form.
     DomainCase{"Sub.EXAMPLE.Com", "sub.example.com", "upper case lowered"},
     DomainCase{"m\u00fcnchen.xn--bcher-kva.de", "xn--mnchen-3ya.xn--bcher-kva.de",
                "Unicode and ACE labels together"}};

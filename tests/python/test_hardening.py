@@ -314,6 +314,39 @@ def test_str_subclasses_are_read_as_their_characters():
         EmailValidator(False).validate_email(address)
 
 
+def outcome_of(call, *args, **kwargs):
+    try:
+        result = call(*args, **kwargs)
+    except ValueError as error:
+        return str(error)
+    return fields(result) + (result.smtputf8,) if type(result) is not bool else result
+
+
+@pytest.mark.parametrize(
+    "address",
+    [
+        "user@example.com",
+        "first.last+tag@sub.example.co.uk",
+        "x" * 40 + "@" + "y" * 40 + ".com",  # settled by the long plain-ASCII tier
+        "first..last@example.com",
+        "no-at-sign",
+        "",
+        "a@b.c\0",
+        " user@example.com ",
+    ],
+)
+@pytest.mark.parametrize(
+    "call", [is_valid, is_valid_ultra, validate_email, VALIDATOR.validate_email]
+)
+def test_one_plain_argument_gets_the_bound_calls_answer(call, address):
+    # A lone plain-ASCII argument skips binding; every bound form of the call agrees with it.
+    expected = outcome_of(call, address)
+    assert outcome_of(call, email=address) == expected
+    assert outcome_of(call, Text(address)) == expected
+    if call in (is_valid, validate_email):
+        assert outcome_of(call, address, allow_smtputf8=True) == expected
+
+
 @pytest.mark.parametrize(
     ("address", "ultra", "fast", "outcome"),
     [
@@ -354,6 +387,10 @@ LONE_SURROGATES = [
     "user@example.com\udfff",
     "a" * MEGABYTE + "\udc00@example.com",
     "user@\ud83d\ude00.com",  # a surrogate pair written as two code points is two lone halves
+    "\U0001d49cser@example.com\udbff",  # in a four-byte string, after a four-byte character
+    "\U0001d49c" * 254 + "\udc00",  # more characters than the address limit: not encoded
+    "\u3042" * 300 + "\ud800",  # measured first: its widest form exceeds the scratch
+    "\U0001d49c" * MEGABYTE + "\udfff@example.com",
 ]
 
 
@@ -382,6 +419,21 @@ def test_lone_surrogates_raise_the_interpreters_unicode_error(call, address):
         call(address)
     # The same positions and reason as the interpreter's own encoder gives, and no prefix.
     assert str(raised.value) == str(expected.value)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda address: is_valid(address, allow_smtputf8=1),
+        lambda address: validate_email(address, check_deliverability=1),
+        lambda address: validate_email(address, allow_smtputf8=None),
+    ],
+    ids=["is_valid", "validate_email check_deliverability", "validate_email allow_smtputf8"],
+)
+@pytest.mark.parametrize("address", ["\ud800@example.com", "\ud800" * 300])
+def test_the_texts_encoding_error_comes_before_a_flags(call, address):
+    with pytest.raises(UnicodeEncodeError):
+        call(address)
 
 
 class IterationRaises:

@@ -8,6 +8,8 @@ from quillet import EmailValidator, ValidatedEmail, validate_email
 
 INVALID_CHARACTER = "Invalid character in the email address"
 
+MEGABYTE = 1_000_000
+
 
 def test_result_attributes_of_an_internationalized_address():
     result = validate_email(" user@Bücher.DE ")
@@ -148,6 +150,32 @@ def test_non_ascii_strings_arrive_whole(address):
     result = validate_email(address)
     assert result.original == address.strip()
     assert result.local_part + "@" + result.domain == address.strip()
+
+
+def padded(address: str, pad: str, length: int) -> str:
+    """`address` between runs of the whitespace `pad`, `length` characters in all."""
+    before = (length - len(address)) // 2
+    return pad * before + address + pad * (length - len(address) - before)
+
+
+@pytest.mark.parametrize(
+    ("address", "pad", "length"),
+    [
+        # A text is written in one pass when its characters at their widest fit the scratch
+        # (1,016 bytes), and measured first beyond: each width on both sides of that bound.
+        ("jörg@bücher.de", "\u00a0", 508),  # one-byte characters: two bytes each at most
+        ("jörg@bücher.de", "\u00a0", 509),
+        ("用户@例子.广告", "\u3000", 338),  # two-byte characters: three bytes each
+        ("用户@例子.广告", "\u3000", 339),
+        ("\U0001d49cser@example.com", " ", 254),  # four-byte characters: four bytes each
+        ("\U0001d49cser@example.com", " ", 255),
+        ("\U0001d49cser@example.com", "\u3000", MEGABYTE),
+    ],
+)
+def test_trimmed_texts_of_every_width_arrive_whole(address, pad, length):
+    text = padded(address, pad, length)
+    assert validate_email(text).original == address
+    assert EmailValidator().validate_email(text).normalized == validate_email(address).normalized
     assert validate_email(address, allow_smtputf8=True, check_deliverability=False).original == (
         address.strip()
     )

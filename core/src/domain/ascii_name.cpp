@@ -70,6 +70,25 @@ bool first_label_fault(std::string_view name, std::size_t start, std::size_t end
     return true;
 }
 
+// Hands each label of `name` to `visit(start, end, flags)`, with the OR of its bytes'
+// flags, in order, until `visit` returns false; returns whether every label was visited.
+template <class Visit>
+bool for_each_label(std::string_view name, Visit visit) noexcept {
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t start = i;
+        std::uint8_t label_flags = 0;
+        for (; i < name.size(); ++i) {
+            const std::uint8_t flags = kNameTable[byte_at(name, i)];
+            if ((flags & kDot) != 0) break;
+            label_flags |= flags;
+        }
+        if (!visit(start, i, label_flags)) return false;
+        if (i == name.size()) return true;
+        ++i;  // past the dot
+    }
+}
+
 }  // namespace
 
 PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
@@ -79,35 +98,47 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
     std::size_t labels = 0;
     bool faulted = false;
     ValidationErrorKind fault = ValidationErrorKind::Invalid;
-    std::size_t i = 0;
-    // A label that breaks a rule cannot end the pass: a later non-ASCII byte or ACE label
+    // A label that breaks a rule cannot end the walk: a later non-ASCII byte or ACE label
     // hands the whole name to IDNA, whose verdict comes first.
-    while (true) {
-        const std::size_t label_start = i;
-        std::uint8_t label_flags = 0;
-        for (; i < name.size(); ++i) {
-            const std::uint8_t flags = kNameTable[byte_at(name, i)];
-            if ((flags & kDot) != 0) break;
-            label_flags |= flags;
-        }
-        if (starts_with_ace_prefix(name.substr(label_start, i - label_start))) return kNotPlain;
-        if (!faulted) faulted = first_label_fault(name, label_start, i, label_flags, fault);
-        name_flags |= label_flags;
-        ++labels;
-        if (i == name.size()) break;
-        ++i;  // past the dot
-    }
-    if ((name_flags & kNonAscii) != 0) return kNotPlain;
+    const bool plain =
+        for_each_label(name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
+            if ((flags & kNonAscii) != 0) return false;
+            if (starts_with_ace_prefix(name.substr(start, end - start))) return false;
+            if (!faulted) faulted = first_label_fault(name, start, end, flags, fault);
+            name_flags |= flags;
+            ++labels;
+            return true;
+        });
+    if (!plain) return kNotPlain;
 
     const auto refused = [](ValidationErrorKind kind) {
         return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};
     };
-    // A dot exists exactly when the pass closed more than one label.
+    // A dot exists exactly when the walk visited more than one label.
     if (labels == 1) return refused(ValidationErrorKind::InvalidDomain);
     if ((name_flags & kNotDigit) == 0) return refused(ValidationErrorKind::InvalidDomain);
     if (faulted) return refused(fault);
     return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
                           (name_flags & kUpper) != 0};
+}
+
+NameScan scan_name(std::string_view name) noexcept {
+    std::uint8_t name_flags = 0;
+    std::size_t labels = 0;
+    const bool unrefused =
+        for_each_label(name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
+            ValidationErrorKind kind;
+            if ((flags & kNonAscii) == 0 && first_label_fault(name, start, end, flags, kind)) {
+                return false;
+            }
+            name_flags |= flags;
+            ++labels;
+            return true;
+        });
+    // A dot exists exactly when the walk visited more than one label; a non-ASCII byte
+    // counts as a non-digit.
+    if (!unrefused || labels == 1 || (name_flags & kNotDigit) == 0) return NameScan::Refused;
+    return (name_flags & kNonAscii) != 0 ? NameScan::NeedsIdna : NameScan::Accepted;
 }
 
 std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {

@@ -30,6 +30,20 @@ struct PlainNameCheck {
 // already within the 253-byte limit.
 PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept;
 
+// The fast check's verdict on a domain from one pass over its bytes.
+enum class NameScan : unsigned char {
+    Refused,    // no dot, digits and dots only, or an all-ASCII label breaks a label rule
+    Accepted,   // all ASCII, and every rule holds
+    NeedsIdna,  // holds a non-ASCII byte and nothing above refused it: only IDNA can tell
+};
+
+// The rules of check_labels and is_dotted_number, and the need for a dot, in one pass over
+// `name`, with no exception for "xn--" labels. A label of ASCII bytes alone between two
+// dots (or an end) is refused even in a name with non-ASCII bytes elsewhere: IDNA leaves
+// such a label as it is but for lower-casing, which the label rules do not see, and applies
+// the same rules to it afterwards.
+NameScan scan_name(std::string_view name) noexcept;
+
 // The label rules on the labels of an ASCII name, in order; the first label that breaks one
 // decides: empty (ConsecutiveDots), longer than 63 bytes or edged with a hyphen
 // (InvalidDomain), holding a byte other than a letter, digit or hyphen (InvalidCharacter).

@@ -2,9 +2,11 @@
 // straight into a buffer of their own (the record of full validation).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "domain/converted_name.h"
 #include "outcome.h"
 
 namespace quillet {
@@ -17,18 +19,19 @@ struct DomainForm {
         MixedCaseName,  // the domain text with A-Z turned into a-z
         Converted,      // `converted`, the output of the IDNA conversion
     };
-    Source source;
-    std::string converted;  // empty unless source is Converted
+    Source source = Source::Literal;
+    ConvertedName converted;  // empty unless source is Converted
 
     // The size of the ASCII form of `domain`, the text this form was resolved from.
     std::size_t size(std::string_view domain) const noexcept {
-        return source == Source::Converted ? converted.size() : domain.size();
+        return source == Source::Converted ? converted.view().size() : domain.size();
     }
 };
 
 // Exactly the decisions of validate_domain, in its order, with the same kinds; the ASCII
 // form is described rather than built whenever it is the domain text or its lower-casing.
-Outcome<DomainForm> resolve_domain(std::string_view domain);
+// Fills `form` when the domain is accepted.
+std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form);
 
 // The name path of validate_domain (length limit, IDNA conversion, then the label rules)
 // always through the full IDNA conversion, even for a plain-ASCII name. validate_domain

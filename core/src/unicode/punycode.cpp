@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -36,10 +37,10 @@ constexpr auto kAdaptTail = [] {
     return tail;
 }();
 
-// adapt divides by the number of code points handled so far, a variable; for the counts a
-// real label reaches, a 32-bit quotient comes from one multiplication by a reciprocal
-// instead (exact for every 32-bit dividend: Lemire, Kaser and Kurz, "Faster remainder by
-// direct computation", 2019).
+// adapt divides by the number of code points handled so far, and each digit by kBase less
+// its threshold: variables both. For the divisors a real label reaches, a 32-bit quotient
+// comes from one multiplication by a reciprocal instead (exact for every 32-bit dividend:
+// Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
 __extension__ using Uint128 = unsigned __int128;
 constexpr std::uint32_t kLargestTabulatedDivisor = 64;
 constexpr auto kReciprocals = [] {
@@ -51,21 +52,21 @@ constexpr auto kReciprocals = [] {
 }();
 
 template <class Int>
-Int divide_by_points(Int delta, Int points) noexcept {
+Int divide(Int value, Int divisor) noexcept {
     if constexpr (sizeof(Int) <= sizeof(std::uint32_t)) {
-        if (points == 1) return delta;
-        if (points <= kLargestTabulatedDivisor) {
-            const auto product = static_cast<Uint128>(kReciprocals[points]) * delta;
+        if (divisor == 1) return value;
+        if (divisor <= kLargestTabulatedDivisor) {
+            const auto product = static_cast<Uint128>(kReciprocals[divisor]) * value;
             return static_cast<Int>(product >> 64);
         }
     }
-    return delta / points;
+    return value / divisor;
 }
 
 template <class Int>
 Int adapt(Int delta, Int points, bool first_time) noexcept {
     delta = first_time ? delta / kDamp : delta / 2;
-    delta += divide_by_points(delta, points);
+    delta += divide(delta, points);
     Int k = 0;
     while (delta > kMaxAdaptedDelta) {
         delta /= kBase - kTMin;
@@ -82,28 +83,12 @@ Int threshold(Int k, Int bias) noexcept {
     return k - bias;
 }
 
-// (q - t) / (kBase - t) and its remainder. The threshold is nearly always kTMin or kTMax,
-// and a division by a constant is a multiplication, several times faster than by a variable.
-template <class Int>
-Int quotient_after_threshold(Int q, Int t) noexcept {
-    if (t == kTMin) return (q - kTMin) / (kBase - kTMin);
-    if (t == kTMax) return (q - kTMax) / (kBase - kTMax);
-    return (q - t) / (kBase - t);
-}
+constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-template <class Int>
-Int remainder_after_threshold(Int q, Int t) noexcept {
-    if (t == kTMin) return (q - kTMin) % (kBase - kTMin);
-    if (t == kTMax) return (q - kTMax) % (kBase - kTMax);
-    return (q - t) % (kBase - t);
-}
-
-char encode_digit(std::uint64_t digit) noexcept {
-    return static_cast<char>(digit < 26 ? 'a' + digit : '0' + (digit - 26));
-}
+char encode_digit(std::uint64_t digit) noexcept { return kDigits[digit]; }
 
 // The value of a digit, or kBase for a character that is none.
-std::uint64_t decode_digit(char c) noexcept {
+std::uint64_t decode_digit(char32_t c) noexcept {
     if (c >= 'a' && c <= 'z') return static_cast<std::uint64_t>(c - 'a');
     if (c >= 'A' && c <= 'Z') return static_cast<std::uint64_t>(c - 'A');
     if (c >= '0' && c <= '9') return static_cast<std::uint64_t>(c - '0') + 26;
@@ -116,22 +101,44 @@ bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 // at least kBase - kTMax = 10, so a 64-bit delta needs at most 21 digits.
 constexpr std::size_t kMaxDigitsPerDelta = 21;
 
+// Where encode_in puts the characters of the form: a buffer with room for them all, or
+// nowhere, only counting them (the size of a label's form, for the domain check's verdict).
+class BufferOutput {
+public:
+    explicit BufferOutput(char* start) noexcept : start_(start), at_(start) {}
+    void put(char c) noexcept { *at_++ = c; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(at_ - start_); }
+
+private:
+    char* start_;
+    char* at_;
+};
+
+class CountOutput {
+public:
+    void put(char) noexcept { ++size_; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    std::size_t size_ = 0;
+};
+
 // The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
 // no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Takes the non-basic
-// code points of the label sorted and without repeats, and writes to `write`, which has room
-// for kMaxDigitsPerDelta + 1 characters per code point; returns the end of what it wrote, or
-// nullptr when a delta overflows.
-template <class Delta>
-char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_non_basic,
-                char* write) {
+// code points of the label sorted and without repeats, and puts the form to `out`, which
+// takes up to kMaxDigitsPerDelta + 1 characters per code point; false when a delta
+// overflows.
+template <class Delta, class Output>
+bool encode_in(std::u32string_view label, std::span<const char32_t> distinct_non_basic,
+               Output& out) {
     Delta basic = 0;
     for (const char32_t c : label) {
         if (c < kInitialN) {
-            *write++ = static_cast<char>(c);
+            out.put(static_cast<char>(c));
             ++basic;
         }
     }
-    if (basic > 0) *write++ = kDelimiter;
+    if (basic > 0) out.put(kDelimiter);
 
     char32_t n = kInitialN;
     Delta delta = 0;
@@ -145,7 +152,7 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
             Delta step = 0;
             if (__builtin_mul_overflow(static_cast<Delta>(next - n), handled + 1, &step) ||
                 __builtin_add_overflow(delta, step, &delta)) {
-                return nullptr;
+                return false;
             }
         } else {
             delta += static_cast<Delta>(next - n) * (handled + 1);
@@ -154,7 +161,7 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
         for (const char32_t c : label) {
             if (c < n) {
                 ++delta;
-                if (kMayOverflow && delta == 0) return nullptr;
+                if (kMayOverflow && delta == 0) return false;
                 continue;
             }
             if (c != n) continue;
@@ -162,10 +169,11 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
             for (Delta k = kBase;; k += kBase) {
                 const Delta t = threshold<Delta>(k, bias);
                 if (q < t) break;
-                *write++ = encode_digit(t + remainder_after_threshold(q, t));
-                q = quotient_after_threshold(q, t);
+                const Delta quotient = divide<Delta>(q - t, kBase - t);
+                out.put(encode_digit(q - quotient * (kBase - t)));
+                q = quotient;
             }
-            *write++ = encode_digit(q);
+            out.put(encode_digit(q));
             bias = adapt<Delta>(delta, handled + 1, handled == basic);
             delta = 0;
             ++handled;
@@ -173,7 +181,7 @@ char* encode_in(std::u32string_view label, std::span<const char32_t> distinct_no
         ++delta;
         ++n;
     }
-    return write;
+    return true;
 }
 
 // A real label's few code points sort faster by insertion than through std::sort's general
@@ -192,24 +200,19 @@ void sort_code_points(char32_t* begin, char32_t* end) noexcept {
     }
 }
 
-// Encodes `label` into a scratch buffer and hands the result to `deliver`, which returns
-// whether it took it.
-template <class Deliver>
-bool encode_through(std::u32string_view label, Deliver deliver) {
+// Labels of real names fit the encoder's buffers on the stack; only longer ones need the heap.
+constexpr std::size_t kLongestOnStack = 63;
+
+// Runs the encoder on `label` with `out`, in the narrowest arithmetic that cannot overflow.
+template <class Output>
+bool encode_to(std::u32string_view label, Output& out) {
     // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
     constexpr std::size_t kLongestFor32Bits = 3800;
-    // Labels of real names fit a buffer on the stack; only longer ones need the heap.
-    constexpr std::size_t kLongestOnStack = 63;
-    char output_on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
     char32_t non_basic_on_stack[kLongestOnStack];
-    std::string output_on_heap;
     std::u32string non_basic_on_heap;
-    char* output = output_on_stack;
     char32_t* non_basic = non_basic_on_stack;
     if (label.size() > kLongestOnStack) {
-        output_on_heap.resize(label.size() * (kMaxDigitsPerDelta + 1) + 1);
         non_basic_on_heap.resize(label.size());
-        output = output_on_heap.data();
         non_basic = non_basic_on_heap.data();
     }
     // The code points are inserted in increasing order, each value once.
@@ -219,11 +222,41 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     non_basic_end = std::unique(non_basic, non_basic_end);
     const std::span<const char32_t> distinct(non_basic, non_basic_end);
 
-    char* end = label.size() <= kLongestFor32Bits
-                    ? encode_in<std::uint32_t>(label, distinct, output)
-                    : encode_in<std::uint64_t>(label, distinct, output);
-    if (end == nullptr) return false;
-    return deliver(std::string_view(output, static_cast<std::size_t>(end - output)));
+    return label.size() <= kLongestFor32Bits ? encode_in<std::uint32_t>(label, distinct, out)
+                                             : encode_in<std::uint64_t>(label, distinct, out);
+}
+
+// Encodes `label` into a scratch buffer and hands the result to `deliver`, which returns
+// whether it took it.
+template <class Deliver>
+bool encode_through(std::u32string_view label, Deliver deliver) {
+    char output_on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
+    std::string output_on_heap;
+    char* output = output_on_stack;
+    if (label.size() > kLongestOnStack) {
+        output_on_heap.resize(label.size() * (kMaxDigitsPerDelta + 1) + 1);
+        output = output_on_heap.data();
+    }
+    BufferOutput out(output);
+    if (!encode_to(label, out)) return false;
+    return deliver(std::string_view(output, out.size()));
+}
+
+// The number of decimal digits of `value` (at least 1): from its binary width, since
+// 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
+unsigned decimal_digits(std::uint64_t value) noexcept {
+    static constexpr auto kPowersOfTen = [] {
+        std::array<std::uint64_t, 20> powers{};
+        std::uint64_t power = 1;
+        for (std::uint64_t& p : powers) {
+            p = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    value |= 1;  // 0 has one digit, like 1; no other value changes its count
+    const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
+    return below + (value >= kPowersOfTen[below] ? 1 : 0);
 }
 
 }  // namespace
@@ -233,6 +266,25 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
         out.append(encoded);
         return true;
     });
+}
+
+std::optional<std::size_t> punycode_size(std::u32string_view label) {
+    CountOutput out;
+    if (!encode_to(label, out)) return std::nullopt;
+    return out.size();
+}
+
+std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
+                                char32_t largest) noexcept {
+    // Between two insertions the encoder's delta grows by at most (largest - 0x7F) for each
+    // position a code point may take, and a label of L code points offers L + 1 positions;
+    // each digit but the last of a delta's number divides what is left by at least
+    // kBase - kTMax = 10, so a delta below `limit` takes at most 1 + decimal_digits(limit).
+    const std::uint64_t limit =
+        (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
+        (static_cast<std::uint64_t>(code_points) + 1);
+    const std::size_t per_code_point = 1 + decimal_digits(limit);
+    return basic + (basic > 0 ? 1 : 0) + (code_points - basic) * per_code_point;
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {
@@ -247,7 +299,14 @@ std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<
     return size;
 }
 
-bool punycode_decode(std::string_view encoded, std::u32string& out) {
+namespace {
+
+// The code point of one character of an encoded label, read as bytes or as code points.
+char32_t code_point_of(char c) noexcept { return static_cast<unsigned char>(c); }
+char32_t code_point_of(char32_t c) noexcept { return c; }
+
+template <class Char>
+bool decode(std::basic_string_view<Char> encoded, std::u32string& out) {
     const std::size_t start = out.size();
     // Everything before the last delimiter is basic code points; the delimiter itself is
     // there only when some are.
@@ -255,7 +314,7 @@ bool punycode_decode(std::string_view encoded, std::u32string& out) {
     std::size_t in = 0;
     if (delimiter != std::string_view::npos && delimiter > 0) {
         for (; in < delimiter; ++in) {
-            const auto c = static_cast<unsigned char>(encoded[in]);
+            const char32_t c = code_point_of(encoded[in]);
             if (c >= kInitialN) return false;
             out.push_back(c);
         }
@@ -274,7 +333,7 @@ bool punycode_decode(std::string_view encoded, std::u32string& out) {
         std::uint64_t w = 1;
         for (std::uint64_t k = kBase;; k += kBase) {
             if (in == encoded.size()) return false;
-            const std::uint64_t digit = decode_digit(encoded[in++]);
+            const std::uint64_t digit = decode_digit(code_point_of(encoded[in++]));
             if (digit == kBase) return false;
             if (digit > 0 && (w >= bound || digit > (bound - 1 - i) / w)) return false;
             i += digit * w;
@@ -291,6 +350,14 @@ bool punycode_decode(std::string_view encoded, std::u32string& out) {
         ++i;
     }
     return true;
+}
+
+}  // namespace
+
+bool punycode_decode(std::string_view encoded, std::u32string& out) { return decode(encoded, out); }
+
+bool punycode_decode(std::u32string_view encoded, std::u32string& out) {
+    return decode(encoded, out);
 }
 
 }  // namespace quillet::unicode

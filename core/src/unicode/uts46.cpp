@@ -75,6 +75,12 @@ bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with
 
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
+static_assert((kZeroWidthNonJoiner | 1) == kZeroWidthJoiner);
+
+// The bidi classes that make a name a bidi domain name, one bit per class.
+constexpr std::uint32_t kRightToLeftClasses = (1u << static_cast<unsigned>(BidiClass::R)) |
+                                              (1u << static_cast<unsigned>(BidiClass::AL)) |
+                                              (1u << static_cast<unsigned>(BidiClass::AN));
 
 // What the mapping pass learns of the mapped name on its way, so that the label checks after
 // it skip the rules that cannot apply: most names hold no right-to-left character and no
@@ -90,10 +96,9 @@ public:
         }
         const generated::CharClass& cls = char_class(c);
         nfc_quick_ = nfc_quick_ && nfc_quick_check_step(cls, last_combining_class_);
-        const auto bidi = static_cast<BidiClass>(cls.bidi);
-        has_right_to_left_ |=
-            bidi == BidiClass::R || bidi == BidiClass::AL || bidi == BidiClass::AN;
-        has_joiner_ |= c == kZeroWidthNonJoiner || c == kZeroWidthJoiner;
+        has_right_to_left_ |= ((kRightToLeftClasses >> cls.bidi) & 1) != 0;
+        // The two joiners differ in their lowest bit alone.
+        has_joiner_ |= (c | 1) == kZeroWidthJoiner;
     }
 
     // Starts over for a name that normalization has rewritten.
@@ -193,78 +198,93 @@ bool meets_label_criteria(std::u32string_view label, bool may_hold_joiner) noexc
 
 // The ASCII form written into a caller's fixed buffer; a form longer than the buffer makes
 // the conversion fail, as the callers of this one have no use for it.
-class BoundedAscii {
+class BoundedAscii final : public AsciiLabelSink {
 public:
     explicit BoundedAscii(std::span<char> buffer) noexcept : buffer_(buffer) {}
 
-    bool push_back(char c) noexcept {
-        if (size_ == buffer_.size()) return false;
-        buffer_[size_++] = c;
+    bool ascii_label(std::u32string_view label) override {
+        if (!separate()) return false;
+        if (label.size() > buffer_.size() - size_) return false;
+        for (const char32_t c : label) buffer_[size_++] = static_cast<char>(c);
         return true;
     }
 
-    bool append_punycode(std::u32string_view label) {
+    bool encoded_label(std::u32string_view label) override {
+        if (!separate() || kAcePrefix.size() > buffer_.size() - size_) return false;
+        for (const char32_t c : kAcePrefix) buffer_[size_++] = static_cast<char>(c);
         const std::optional<std::size_t> written = punycode_encode(label, buffer_.subspan(size_));
         if (!written) return false;
         size_ += *written;
         return true;
     }
 
-    std::size_t size() const noexcept { return size_; }
     std::string_view view() const noexcept { return {buffer_.data(), size_}; }
 
 private:
+    // The dot before every label but the first.
+    bool separate() noexcept {
+        if (first_) {
+            first_ = false;
+            return true;
+        }
+        if (size_ == buffer_.size()) return false;
+        buffer_[size_++] = '.';
+        return true;
+    }
+
     std::span<char> buffer_;
     std::size_t size_ = 0;
+    bool first_ = true;
 };
 
 // The ASCII form in a growing string, however long.
-class GrowingAscii {
+class GrowingAscii final : public AsciiLabelSink {
 public:
-    explicit GrowingAscii(std::string& out) noexcept : out_(out), start_(out.size()) {}
+    explicit GrowingAscii(std::string& out) noexcept : out_(out) {}
 
-    bool push_back(char c) {
-        out_.push_back(c);
+    bool ascii_label(std::u32string_view label) override {
+        separate();
+        for (const char32_t c : label) out_.push_back(static_cast<char>(c));
         return true;
     }
 
-    bool append_punycode(std::u32string_view label) { return punycode_encode(label, out_); }
-
-    std::size_t size() const noexcept { return out_.size() - start_; }
-    std::string_view view() const noexcept { return std::string_view(out_).substr(start_); }
+    bool encoded_label(std::u32string_view label) override {
+        separate();
+        for (const char32_t c : kAcePrefix) out_.push_back(static_cast<char>(c));
+        return punycode_encode(label, out_);
+    }
 
 private:
+    void separate() {
+        if (!first_) out_.push_back('.');
+        first_ = false;
+    }
+
     std::string& out_;
-    std::size_t start_;
+    bool first_ = true;
 };
 
-// Converts one label, appending its ASCII form to `out`.
-template <class Ascii>
+// Checks one label and hands it to `sink`.
 bool convert_label(std::u32string_view label, const MappedFacts& facts, DecodedBidi& bidi,
-                   Ascii& out) {
+                   AsciiLabelSink& sink) {
     if (is_ascii(label)) {
-        const std::size_t start = out.size();
-        for (const char32_t c : label) {
-            if (!out.push_back(static_cast<char>(c))) return false;
+        if (is_ace_label(label)) {
+            // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has
+            // one spelling per text, so encoding the decoded form again would give it back.
+            std::u32string decoded;
+            if (!punycode_decode(label.substr(kAcePrefix.size()), decoded) || is_ascii(decoded)) {
+                return false;
+            }
+            if (is_ace_label(decoded)) return false;
+            if (!is_unchanged_by_mapping(decoded)) return false;
+            if (!meets_label_criteria(decoded, true)) return false;
+            bidi.add(decoded);
         }
-        if (!is_ace_label(label)) return true;
-        // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has one
-        // spelling per text, so encoding the decoded form again would give it back.
-        std::u32string decoded;
-        const std::string_view encoded = out.view().substr(start + kAcePrefix.size());
-        if (!punycode_decode(encoded, decoded) || is_ascii(decoded)) return false;
-        if (is_ace_label(decoded)) return false;
-        if (!is_unchanged_by_mapping(decoded)) return false;
-        if (!meets_label_criteria(decoded, true)) return false;
-        bidi.add(decoded);
-        return true;
+        return sink.ascii_label(label);
     }
     if (is_ace_label(label)) return false;
     if (!meets_label_criteria(label, facts.has_joiner())) return false;
-    for (const char32_t c : kAcePrefix) {
-        if (!out.push_back(static_cast<char>(c))) return false;
-    }
-    return out.append_punycode(label);
+    return sink.encoded_label(label);
 }
 
 // In a bidi domain name every label is bound by the rule. The labels of the mapped name are
@@ -280,10 +300,9 @@ bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
     }
 }
 
-// The whole conversion, writing the ASCII form through `out`, which may refuse a character
-// (the fixed buffer when full) and so end it.
-template <class Ascii>
-bool convert_name(std::string_view name, Ascii& out) {
+}  // namespace
+
+bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink) {
     MappedName mapped;
     MappedFacts facts;
     if (!map_and_normalize(name, mapped, facts)) return false;
@@ -292,25 +311,22 @@ bool convert_name(std::string_view name, Ascii& out) {
     std::u32string_view rest = mapped.view();
     while (true) {
         const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), facts, decoded_bidi, out)) return false;
+        if (!convert_label(rest.substr(0, dot), facts, decoded_bidi, sink)) return false;
         if (dot == std::u32string_view::npos) break;
-        if (!out.push_back('.')) return false;
         rest.remove_prefix(dot + 1);
     }
     if (!facts.has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
     return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
 }
 
-}  // namespace
-
 bool to_ascii(std::string_view name, std::string& out) {
     GrowingAscii ascii(out);
-    return convert_name(name, ascii);
+    return to_ascii_labels(name, ascii);
 }
 
 std::optional<std::string_view> to_ascii_within(std::string_view name, std::span<char> buffer) {
     BoundedAscii ascii(buffer);
-    if (!convert_name(name, ascii)) return std::nullopt;
+    if (!to_ascii_labels(name, ascii)) return std::nullopt;
     return ascii.view();
 }
 

@@ -10,6 +10,30 @@
 
 namespace quillet::unicode {
 
+// Takes the labels of a name's ASCII form in order, as the conversion settles each, instead
+// of the form as text; a '.' stands between every two of them. A caller that needs only
+// facts about the form (its lengths and byte classes) learns them without spelling out the
+// Punycode.
+class AsciiLabelSink {
+public:
+    // A label that stands in the ASCII form as it is: ASCII only, possibly empty, possibly an
+    // "xn--" label whose decoded form passed. Returns false to end the conversion.
+    virtual bool ascii_label(std::u32string_view label) = 0;
+
+    // A label holding a code point above U+007F, whose ASCII form is "xn--" followed by the
+    // Punycode of `label`. Returns false to end the conversion.
+    virtual bool encoded_label(std::u32string_view label) = 0;
+
+protected:
+    ~AsciiLabelSink() = default;
+};
+
+// The conversion of to_ascii, with its labels handed to `sink` rather than written out; a
+// label is handed over once it has passed every check of its own, and the bidi rule, which
+// binds the whole name, is checked after the last one. False at the first error, or when
+// the sink refuses a label. The views passed to `sink` live until this returns.
+bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink);
+
 // Appends the ASCII form of `name` to `out`: every code point mapped, the whole text put
 // into NFC, split into labels at U+002E, "xn--" labels decoded and checked, every label
 // checked against the validity criteria, and each non-ASCII label written as "xn--" and its

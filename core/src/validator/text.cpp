@@ -78,17 +78,30 @@ bool is_white_space(char32_t cp) noexcept {
     }
 }
 
-// An ASCII byte is a whole character, so this decides without decoding.
-bool is_ascii_non_space(unsigned byte) noexcept {
-    return byte < 0x80 && !is_white_space(static_cast<char32_t>(byte));
+// Whether the character that `lead` begins is surely not whitespace, decided from that byte
+// alone: an ASCII byte is a whole character, and every non-ASCII whitespace character is
+// encoded with a lead byte of C2 (U+0085, U+00A0), E1 (U+1680), E2 (U+2000 to U+205F) or
+// E3 (U+3000).
+bool starts_non_space(unsigned lead) noexcept {
+    if (lead < 0x80) return !is_white_space(static_cast<char32_t>(lead));
+    return lead != 0xC2 && (lead < 0xE1 || lead > 0xE3);
+}
+
+// The same for the character that the byte `last` ends: every non-ASCII whitespace
+// character ends in one of 0x80 to 0x8A, 0x9F, 0xA0, 0xA8, 0xA9 and 0xAF.
+bool ends_non_space(unsigned last) noexcept {
+    if (last < 0x80) return !is_white_space(static_cast<char32_t>(last));
+    return (last > 0x8A && last != 0x9F && last != 0xA0 && last != 0xA8 && last != 0xA9 &&
+            last != 0xAF);
 }
 
 }  // namespace
 
 std::string_view trim_whitespace(std::string_view text) noexcept {
-    // Most texts begin and end with a visible ASCII character: nothing to decode or trim.
-    if (!text.empty() && is_ascii_non_space(byte_at(text, 0)) &&
-        is_ascii_non_space(byte_at(text, text.size() - 1))) {
+    // Most texts begin and end with a character that one byte shows is no whitespace:
+    // nothing to decode or trim.
+    if (!text.empty() && starts_non_space(byte_at(text, 0)) &&
+        ends_non_space(byte_at(text, text.size() - 1))) {
         return text;
     }
     while (!text.empty()) {

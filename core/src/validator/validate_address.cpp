@@ -16,6 +16,7 @@
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
+#include "unicode/nfc.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -140,8 +141,10 @@ void write_record_texts(char* out, std::string_view trimmed, std::string_view lo
             put(ascii_out, domain);
             break;
         case Source::Converted:
-            put_normalized_domain(out, form.converted);
-            put(ascii_out, form.converted);
+            // IDNA output is lower-case already: mapping lowers A to Z, and Punycode digits
+            // are written in lower case.
+            put(out, form.converted.view());
+            put(ascii_out, form.converted.view());
             break;
     }
 }
@@ -298,8 +301,12 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
     // An ASCII local part is its own normal form; only a non-ASCII one is normalized.
     std::string nfc;
     std::string_view normalized_local = local;
-    if (scan.non_ascii) {
-        if (has_forbidden_code_point(local)) return ValidationErrorKind::InvalidCharacter;
+    if (scan.non_ascii && has_forbidden_code_point(local)) {
+        return ValidationErrorKind::InvalidCharacter;
+    }
+    // A local part in NFC already is written to the record as it stands, with no copy and
+    // nothing to check again.
+    if (scan.non_ascii && !unicode::is_nfc_quick_utf8(local)) {
         nfc = to_nfc(local);
         // NFC can turn an accepted character into a refused ASCII one (U+037E GREEK QUESTION
         // MARK becomes ';'); the normalized address must pass the rules it came through.
@@ -309,9 +316,8 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
         normalized_local = nfc;
     }
 
-    const Outcome<DomainForm> resolved = resolve_domain(domain);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&resolved)) return *kind;
-    const DomainForm& form = std::get<DomainForm>(resolved);
+    DomainForm form;
+    if (const std::optional<ValidationErrorKind> kind = resolve_domain(domain, form)) return *kind;
 
     const std::size_t ascii_size = form.size(domain);
     char* buffer = nullptr;

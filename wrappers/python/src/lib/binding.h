@@ -65,12 +65,25 @@ inline bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py
         if (!PyUnicode_CheckExact(keyword) || !PyUnicode_IS_COMPACT_ASCII(keyword)) {
             return bind_fastcall_general(table, args, nargs, kwnames, slots);
         }
-        const Py_ssize_t slot = parameter_slot(table, ascii_characters(keyword));
+        const Py_ssize_t slot = parameter_slot(table, compact_ascii_characters(keyword));
         if (slot < 0 || slots[static_cast<std::size_t>(slot)] != nullptr) {
             return bind_fastcall_general(table, args, nargs, kwnames, slots);
         }
         slots[static_cast<std::size_t>(slot)] = args[nargs + k];
     }
+    return true;
+}
+
+// The text of a call made with one positional argument and no keyword, when that argument
+// is an exact str of plain ASCII (a typical address, passed as typical code passes it): it
+// needs no binding and no conversion, and every option takes its default. False for every
+// other call, which the entry point binds and converts as usual.
+inline bool lone_plain_text(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                            std::string_view& text) noexcept {
+    if (nargs != 1 || kwnames != nullptr) return false;
+    PyObject* argument = args[0];
+    if (!PyUnicode_CheckExact(argument) || !PyUnicode_IS_COMPACT_ASCII(argument)) return false;
+    text = compact_ascii_characters(argument);
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "lib/conversions.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
+#include "lib/utf8_from_code_units.h"
 
 namespace quillet::python {
 namespace {
@@ -52,51 +52,6 @@ bool convert_numpy_bool(PyObject* object, bool& flag) {
     return false;
 }
 
-// Bytes of the UTF-8 form of `length` code units; `surrogate` is set when one of them is a
-// lone surrogate (U+D800 to U+DFFF), which has no UTF-8 form. Counted in 32-bit blocks, so
-// the loop runs as wide vector operations over very long strings.
-template <class Unit>
-std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) noexcept {
-    constexpr std::size_t kBlock = std::size_t{1} << 16;  // at most 3 extra bytes per unit
-    std::size_t size = length;
-    std::uint32_t seen_surrogate = 0;
-    for (std::size_t start = 0; start < length; start += kBlock) {
-        const std::size_t end = std::min(length, start + kBlock);
-        std::uint32_t extra = 0;
-        for (std::size_t i = start; i < end; ++i) {
-            const std::uint32_t c = units[i];
-            extra += (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
-            seen_surrogate |= (c & 0xFFFFF800) == 0xD800;
-        }
-        size += extra;
-    }
-    surrogate = seen_surrogate != 0;
-    return size;
-}
-
-// Writes the UTF-8 form of code units that hold no lone surrogate: utf8_size bytes.
-template <class Unit>
-void write_utf8(const Unit* units, std::size_t length, char* out) noexcept {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint32_t c = units[i];
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-        } else if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 // The interpreter's own encoder raises exactly the error a lone surrogate always raised, and
 // it builds a separate bytes object, so nothing is cached in the string.
 bool raise_encode_error(PyObject* str) {
@@ -105,24 +60,16 @@ bool raise_encode_error(PyObject* str) {
     return false;
 }
 
-// The shape of a str that is not plain ASCII, read from its own characters.
-bool measure_non_ascii(PyObject* str, TextShape& shape) {
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
+// Calls `visit` with the code units of a str, typed by their width, and their count.
+template <class Visit>
+auto visit_code_units(PyObject* str, Visit&& visit) {
     const void* data = PyUnicode_DATA(str);
-    std::size_t size = 0;
-    bool surrogate = false;
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
     switch (PyUnicode_KIND(str)) {
-        case PyUnicode_1BYTE_KIND:
-            size = utf8_size(static_cast<const Py_UCS1*>(data), length, surrogate);
-            break;
-        case PyUnicode_2BYTE_KIND:
-            size = utf8_size(static_cast<const Py_UCS2*>(data), length, surrogate);
-            break;
-        default: size = utf8_size(static_cast<const Py_UCS4*>(data), length, surrogate); break;
+        case PyUnicode_1BYTE_KIND: return visit(static_cast<const Py_UCS1*>(data), length);
+        case PyUnicode_2BYTE_KIND: return visit(static_cast<const Py_UCS2*>(data), length);
+        default: return visit(static_cast<const Py_UCS4*>(data), length);
     }
-    if (surrogate) return raise_encode_error(str);
-    shape = {false, size};
-    return true;
 }
 
 }  // namespace
@@ -148,38 +95,35 @@ char* Utf8Scratch::room(std::size_t size) {
     return heap_.get();
 }
 
-std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch) {
-    char* out = scratch.room(shape.utf8_size);
-    const void* data = PyUnicode_DATA(str);
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
-    switch (PyUnicode_KIND(str)) {
-        case PyUnicode_1BYTE_KIND:
-            write_utf8(static_cast<const Py_UCS1*>(data), length, out);
-            break;
-        case PyUnicode_2BYTE_KIND:
-            write_utf8(static_cast<const Py_UCS2*>(data), length, out);
-            break;
-        default: write_utf8(static_cast<const Py_UCS4*>(data), length, out); break;
-    }
-    return std::string_view(out, shape.utf8_size);
+bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
+    return visit_code_units(str, [&]<class Unit>(const Unit* units, std::size_t length) {
+        char* out = nullptr;
+        if (length <= Utf8Scratch::kInlineSize / kMaxUtf8PerUnit<Unit>) {
+            out = scratch.room(length * kMaxUtf8PerUnit<Unit>);
+        } else {
+            bool surrogate = false;
+            const std::size_t size = utf8_size(units, length, surrogate);
+            if (surrogate) return raise_encode_error(str);
+            out = scratch.room(size + 1);  // write_utf8 may write one byte past the form
+        }
+        const char* end = write_utf8(units, length, out);
+        if (end == nullptr) return raise_encode_error(str);
+        text = std::string_view(out, static_cast<std::size_t>(end - out));
+        return true;
+    });
 }
 
-bool measure_other_text(PyObject* object, TextShape& shape) {
-    if (!PyUnicode_Check(object)) {
-        raise_type_mismatch(object, kTextTarget);
-        return false;
-    }
-    if (PyUnicode_IS_ASCII(object)) {  // a subclass instance
-        shape = {true, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
-        return true;
-    }
-    return measure_non_ascii(object, shape);
+bool check_encodable(PyObject* str) {
+    const bool surrogate = visit_code_units(str, [](const auto* units, std::size_t length) {
+        return holds_lone_surrogate(units, length);
+    });
+    return !surrogate || raise_encode_error(str);
 }
 
 bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text) {
-    TextShape shape{};
-    if (!measure_text_object(object, shape)) return false;
-    text = shape.ascii ? ascii_characters(object) : encode_utf8(object, shape, scratch);
+    if (!check_text_object(object)) return false;
+    if (!PyUnicode_IS_ASCII(object)) return encode_utf8(object, scratch, text);
+    text = ascii_characters(object);
     return true;
 }
 

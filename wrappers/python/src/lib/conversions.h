@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "rules/limits.h"
+
 namespace quillet::python {
 
 // Target names of the type-mismatch message.
@@ -23,12 +25,21 @@ inline std::string_view ascii_characters(PyObject* str) noexcept {
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
 }
 
+// The same for a str known to be stored compact and plain ASCII (PyUnicode_IS_COMPACT_ASCII,
+// as every exact str of ASCII characters is): they lie right after its header.
+inline std::string_view compact_ascii_characters(PyObject* str) noexcept {
+    return {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(str) + 1),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
+}
+
 // Room for the UTF-8 form of one str that is not plain ASCII: on the stack up to
 // kInlineSize bytes, on the heap beyond. One scratch serves many conversions in turn; each
 // one overwrites the text of the one before.
 class Utf8Scratch {
 public:
-    static constexpr std::size_t kInlineSize = 512;
+    // Four bytes for each character of a text within the address limit: any such text is
+    // written in one pass without first being measured.
+    static constexpr std::size_t kInlineSize = 4 * kMaxAddressSize;
 
     Utf8Scratch() noexcept {}
     Utf8Scratch(const Utf8Scratch&) = delete;
@@ -43,50 +54,45 @@ private:
     char inline_[kInlineSize];
 };
 
-// What a str tells about its UTF-8 form without being encoded.
-struct TextShape {
-    bool ascii;             // every character below U+0080: the characters are the UTF-8 form
-    std::size_t utf8_size;  // bytes of the UTF-8 form
-};
-
-// Encodes a str measured as not plain ASCII into `scratch`: shape.utf8_size bytes.
-std::string_view encode_utf8(PyObject* str, const TextShape& shape, Utf8Scratch& scratch);
-
-// The shape of any object: anything but a str (or subclass) is the type-mismatch error, and a
-// lone surrogate, which has no UTF-8 form, the interpreter's UnicodeEncodeError. Plain ASCII,
-// the shape of every typical address, is measured inline.
-bool measure_other_text(PyObject* object, TextShape& shape);
-inline bool measure_text_object(PyObject* object, TextShape& shape) {
-    if (PyUnicode_Check(object) && PyUnicode_IS_ASCII(object)) {
-        shape = {true, static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
-        return true;
-    }
-    return measure_other_text(object, shape);
+// A str (or subclass) can be read as a text; anything else is the type-mismatch error.
+inline bool check_text_object(PyObject* object) {
+    if (PyUnicode_Check(object)) return true;
+    raise_type_mismatch(object, kTextTarget);
+    return false;
 }
+
+// Writes the UTF-8 form of a str that is not plain ASCII into `scratch` and views it in
+// `text`, embedded NUL bytes included: in one pass when the most bytes its characters can
+// take fit the scratch's inline room (any text within the address limit), measured first
+// otherwise. A lone surrogate, which has no UTF-8 form, is the interpreter's
+// UnicodeEncodeError. The interpreter's own UTF-8 form is never asked for, since it would
+// stay cached inside the caller's string for the rest of its life.
+bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text);
+
+// For a str that is not plain ASCII and is answered without its UTF-8 form: false with the
+// interpreter's UnicodeEncodeError when it holds a lone surrogate, as its encoding would be.
+bool check_encodable(PyObject* str);
 
 // Encodes into a scratch buffer of its own, out of line: the buffer then takes no room in
 // the frame of a caller that reads plain ASCII.
 template <class Use>
-[[gnu::noinline]] auto use_encoded(PyObject* str, const TextShape& shape, Use& use) {
+[[gnu::noinline]] PyObject* use_encoded(PyObject* str, Use& use) {
     Utf8Scratch scratch;
-    return use(encode_utf8(str, shape, scratch));
+    std::string_view text;
+    return encode_utf8(str, scratch, text) ? use(text) : nullptr;
 }
 
-// Calls `use` with the UTF-8 form of a measured str and returns what it returns: plain ASCII
-// is read in place, other text encoded for the length of the call.
+// Calls `use` with the UTF-8 form of a str (or subclass) and returns what it returns, a new
+// reference or null: plain ASCII is read in place, other text encoded for the length of the
+// call. When the text has no UTF-8 form, `use` is not called and the result is null.
 template <class Use>
-auto with_utf8_form(PyObject* str, const TextShape& shape, Use&& use) {
-    return shape.ascii ? use(ascii_characters(str)) : use_encoded(str, shape, use);
+PyObject* with_utf8_form(PyObject* str, Use&& use) {
+    return PyUnicode_IS_ASCII(str) ? use(ascii_characters(str)) : use_encoded(str, use);
 }
 
-// The UTF-8 form of a str (or subclass), embedded NUL bytes included, for a caller that
-// keeps it in a view: plain ASCII is read in place, other text encoded into `scratch`, so the
-// view lives as long as the string, or until the scratch's next use, whichever ends first.
-// The interpreter's own UTF-8 form is never asked for, since it would stay cached inside the
-// caller's string for the rest of its life.
-//
-// (The scratch parameter is new; a caller that used to write convert_text(object, text)
-// declares one Utf8Scratch beside its view, one per loop rather than one per item.)
+// The UTF-8 form of any object, for a caller that keeps it in a view: plain ASCII is read in
+// place, other text encoded into `scratch`, so the view lives as long as the string, or until
+// the scratch's next use, whichever ends first. One scratch serves a whole loop.
 bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text);
 
 // True, False, or a NumPy boolean scalar (recognised by its type's module and name, without
@@ -106,8 +112,8 @@ inline bool convert_flag(PyObject* object, bool& flag) {
 void prefix_conversion_error(const char* parameter);
 
 // The conversions above with the prefix "argument '{parameter}': " applied on failure.
-inline bool measure_text_argument(PyObject* object, const char* parameter, TextShape& shape) {
-    if (measure_text_object(object, shape)) return true;
+inline bool check_text_argument(PyObject* object, const char* parameter) {
+    if (check_text_object(object)) return true;
     prefix_conversion_error(parameter);
     return false;
 }

@@ -61,14 +61,16 @@ void deallocate(PyObject* self) {
 PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                 PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
+        const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
+        if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
+            return validate_to_python(text, allow_smtputf8);
+        }
         ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
-        TextShape email{};
-        if (!measure_text_argument(slots[0], kMethodTable.positional[0], email)) return nullptr;
-        const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
-        return with_utf8_form(slots[0], email, [&](std::string_view text) {
-            return validate_to_python(text, allow_smtputf8);
-        });
+        PyObject* email = slots[0];
+        if (!check_text_argument(email, kMethodTable.positional[0])) return nullptr;
+        return with_utf8_form(
+            email, [&](std::string_view text) { return validate_to_python(text, allow_smtputf8); });
     });
 }
 

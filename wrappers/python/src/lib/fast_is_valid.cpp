@@ -1,38 +1,49 @@
 #include "lib/fast_is_valid.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
+#include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/validate_domain.h"
 #include "fastpath/fast_check.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
-#include "simd/scan.h"
 #include "validator/text.h"
 
 namespace quillet {
 namespace {
 
-bool local_part_passes(std::string_view local, bool allow_smtputf8) {
-    if (local.empty() || local.size() > kMaxLocalPartSize) return false;
-    if (local.front() == '.' || local.back() == '.') return false;
-    bool after_dot = false;
-    for (const char c : local) {
-        const auto b = static_cast<unsigned char>(c);
+// The size of the local part, checked byte by byte while looking for the '@' that ends it;
+// nothing when no '@' comes within the 64-byte limit or a byte breaks a rule. A second '@'
+// is left to the domain, whose label rules refuse it as they refuse every byte that is not
+// a letter, digit or hyphen, before IDNA and after it alike.
+std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smtputf8) {
+    static_assert(!is_label_byte('@'));
+    const std::size_t end = std::min(text.size(), kMaxLocalPartSize + 1);
+    // Set at the start too: a leading '.' is refused like a doubled one, and so is an empty
+    // local part or one ending in '.', when the '@' follows.
+    bool after_dot = true;
+    for (std::size_t i = 0; i < end; ++i) {
+        const unsigned char b = byte_at(text, i);
+        if (b == '@') {
+            if (after_dot) return std::nullopt;
+            return i;
+        }
         if (b == '.') {
-            if (after_dot) return false;
+            if (after_dot) return std::nullopt;
             after_dot = true;
             continue;
         }
         after_dot = false;
         if (b >= 0x80) {
-            if (!allow_smtputf8) return false;
+            if (!allow_smtputf8) return std::nullopt;
         } else if (!is_local_byte(b)) {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -45,28 +56,16 @@ bool fast_is_valid(std::string_view text, bool allow_smtputf8) {
 
 bool unicode_check(std::string_view text, bool allow_smtputf8) {
     const std::string_view trimmed = trim_whitespace(text);
-    if (trimmed.empty()) return false;
-
-    // Exactly one '@', found in one pass: for texts this short a plain loop beats two calls
-    // to memchr.
-    std::size_t at = std::string_view::npos;
-    for (std::size_t i = 0; i < trimmed.size(); ++i) {
-        if (trimmed[i] != '@') continue;
-        if (at != std::string_view::npos) return false;
-        at = i;
-    }
-    if (at == std::string_view::npos) return false;
-    const std::string_view local = trimmed.substr(0, at);
-    const std::string_view domain = trimmed.substr(at + 1);
-
-    if (!local_part_passes(local, allow_smtputf8)) return false;
-
+    const std::optional<std::size_t> at = scan_local_part(trimmed, allow_smtputf8);
+    if (!at) return false;
+    const std::string_view domain = trimmed.substr(*at + 1);
     if (domain.empty() || domain.size() > kMaxDomainSize) return false;
-    if (!contains_dot(domain)) return false;
-    if (is_dotted_number(domain)) return false;
-
-    if (is_all_ascii(domain)) return !check_labels(domain);
-    // Only a non-ASCII domain needs IDNA; its ASCII form is of no use to a yes-or-no answer.
+    switch (scan_name(domain)) {
+        case NameScan::Refused: return false;
+        case NameScan::Accepted: return true;
+        // Its ASCII form is of no use to a yes-or-no answer, so it is never built.
+        case NameScan::NeedsIdna: break;
+    }
     return is_valid_non_ascii_domain(domain);
 }
 

@@ -12,14 +12,18 @@ constexpr const char* kPositional[] = {"email"};
 constexpr ParameterTable kTable{"is_valid_ultra", nullptr, kPositional, 1, {}};
 
 // ultra_check accepts no text with a non-ASCII byte, so only plain ASCII, which is its own
-// UTF-8 form, is ever read; other text is only measured, for the lone-surrogate error.
+// UTF-8 form, is ever read; other text is only checked for the lone-surrogate error.
 PyObject* is_valid_ultra(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
+        if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
+            return to_python_bool(ultra_check(text));
+        }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-        TextShape shape{};
-        if (!measure_text_argument(slots[0], kTable.positional[0], shape)) return nullptr;
-        return to_python_bool(shape.ascii && ultra_check(ascii_characters(slots[0])));
+        PyObject* email = slots[0];
+        if (!check_text_argument(email, kTable.positional[0])) return nullptr;
+        if (PyUnicode_IS_ASCII(email)) return to_python_bool(ultra_check(ascii_characters(email)));
+        return check_encodable(email) ? to_python_bool(false) : nullptr;
     });
 }
 

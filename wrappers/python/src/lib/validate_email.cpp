@@ -13,23 +13,28 @@ namespace {
 constexpr const char* kPositional[] = {"email"};
 constexpr const char* kKeywordOnly[] = {"check_deliverability", "allow_smtputf8"};
 constexpr ParameterTable kTable{"validate_email", nullptr, kPositional, 1, kKeywordOnly};
+constexpr bool kAllowSmtputf8Default = true;
 
 PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
+        if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
+            return validate_to_python(text, kAllowSmtputf8Default);
+        }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
-        TextShape email{};
-        // check_deliverability is converted so that a wrong type is refused, then ignored: no
-        // deliverability lookup exists.
-        bool check_deliverability = false;
-        bool allow_smtputf8 = true;
-        if (!measure_text_argument(slots[0], kTable.positional[0], email) ||
-            !convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
-                                            check_deliverability) ||
-            !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
-            return nullptr;
-        }
-        return with_utf8_form(slots[0], email, [&](std::string_view text) {
+        PyObject* email = slots[0];
+        if (!check_text_argument(email, kTable.positional[0])) return nullptr;
+        // The flags are converted once the text is, lone-surrogate error included.
+        return with_utf8_form(email, [&](std::string_view text) -> PyObject* {
+            // check_deliverability is converted so that a wrong type is refused, then
+            // ignored: no deliverability lookup exists.
+            bool check_deliverability = false;
+            bool allow_smtputf8 = kAllowSmtputf8Default;
+            if (!convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
+                                                check_deliverability) ||
+                !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
+                return nullptr;
+            }
             return validate_to_python(text, allow_smtputf8);
         });
     });

@@ -1,6 +1,7 @@
 #include "lib/validated_email.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ ValidatedAddress& record_of(PyObject* self) {
 
 PyObject* new_str(std::string_view text) {
     return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// A field that validation leaves plain ASCII is copied into a new str as it is: decoding it
+// would only find that out again, byte by byte.
+PyObject* new_ascii_str(std::string_view text) {
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 0x7F);
+    if (str != nullptr && !text.empty()) std::memcpy(PyUnicode_DATA(str), text.data(), text.size());
+    return str;
 }
 
 // The allocation slot. Instances come only from full validation, which constructs the whole
@@ -81,16 +90,19 @@ enum class Field : std::uintptr_t {
     Smtputf8
 };
 
-// Every read of a text attribute makes a new str from the stored UTF-8 bytes.
+// Every read of a text attribute makes a new str from the stored UTF-8 bytes. The ASCII
+// domain is ASCII by construction, and the local part, with the normalized address built from
+// it and the ASCII domain, is ASCII exactly when the address needs no SMTPUTF8.
 PyObject* get_field(PyObject* self, void* closure) {
     return guarded([&]() -> PyObject* {
         const ValidatedAddress& record = record_of(self);
+        const auto local_form = record.smtputf8() ? new_str : new_ascii_str;
         switch (static_cast<Field>(reinterpret_cast<std::uintptr_t>(closure))) {
             case Field::Original: return new_str(record.original());
-            case Field::LocalPart: return new_str(record.local_part());
+            case Field::LocalPart: return local_form(record.local_part());
             case Field::Domain: return new_str(record.domain());
-            case Field::Normalized: return new_str(record.normalized());
-            case Field::AsciiDomain: return new_str(record.ascii_domain());
+            case Field::Normalized: return local_form(record.normalized());
+            case Field::AsciiDomain: return new_ascii_str(record.ascii_domain());
             case Field::Smtputf8: return to_python_bool(record.smtputf8());
         }
         throw InternalFault("ValidatedEmail attribute without a field");

@@ -1,0 +1,229 @@
+#include "domain/converted_name.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "rules/character_sets.h"
+#include "rules/limits.h"
+#include "unicode/punycode.h"
+#include "unicode/uts46.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::u32string_view kAcePrefix = U"xn--";
+
+// The first label rule that `label`, an ASCII label of the form as it stands, breaks.
+std::optional<ValidationErrorKind> ascii_label_fault(std::u32string_view label) noexcept {
+    if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
+    if (label.size() > kMaxLabelSize || label.front() == U'-' || label.back() == U'-') {
+        return ValidationErrorKind::InvalidDomain;
+    }
+    for (const char32_t c : label) {
+        if (!is_label_byte(static_cast<unsigned char>(c))) {
+            return ValidationErrorKind::InvalidCharacter;
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_numeric(std::u32string_view label) noexcept {
+    return std::all_of(label.begin(), label.end(),
+                       [](char32_t c) { return is_digit(static_cast<unsigned char>(c)); });
+}
+
+// What the rules need of a label that the form holds encoded.
+//
+// Its form is "xn--", its basic (ASCII) code points, a hyphen when there are any, then a
+// Punycode number per non-basic code point, whose digits are a-z and 0-9. So the form begins
+// with a letter and ends with a digit (the label holds a non-basic code point, hence a
+// number), is never numeric, and holds a byte outside the label set exactly when a basic
+// code point is one: of the label rules only the size needs the Punycode itself.
+struct EncodedLabel {
+    std::size_t basic = 0;
+    char32_t largest = 0;
+    bool basic_all_ldh = true;
+
+    explicit EncodedLabel(std::u32string_view label) noexcept {
+        for (const char32_t c : label) {
+            if (c < 0x80) {
+                basic_all_ldh &= is_label_byte(static_cast<unsigned char>(c));
+                ++basic;
+            } else {
+                largest = std::max(largest, c);
+            }
+        }
+    }
+
+    // The first label rule broken by a form of `size` bytes.
+    std::optional<ValidationErrorKind> fault(std::size_t size) const noexcept {
+        if (size > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
+        if (!basic_all_ldh) return ValidationErrorKind::InvalidCharacter;
+        return std::nullopt;
+    }
+};
+
+// The running size of the form and the whole-name facts, label by label.
+class NameFacts {
+public:
+    void add(std::size_t label_size, bool numeric) noexcept {
+        size_ += label_size + (labels_ > 0 ? 1 : 0);  // the dot before every label but the first
+        ++labels_;
+        has_non_digit_ |= !numeric;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+
+    // The first whole-name rule the form breaks, once every label is in.
+    std::optional<ValidationErrorKind> fault() const noexcept {
+        if (size_ > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
+        if (labels_ < 2 || !has_non_digit_) return ValidationErrorKind::InvalidDomain;
+        return std::nullopt;
+    }
+
+private:
+    std::size_t size_ = 0;
+    std::size_t labels_ = 0;
+    bool has_non_digit_ = false;
+};
+
+// The yes-or-no verdict: stops at the first broken rule, writes nothing.
+class LabelRules final : public unicode::AsciiLabelSink {
+public:
+    // `exact`: measure every encoded label by running the encoder (without output) instead
+    // of trusting a bound that already fits the label limit.
+    explicit LabelRules(bool exact) noexcept : exact_(exact) {}
+
+    bool ascii_label(std::u32string_view label) override {
+        if (ascii_label_fault(label)) return false;
+        return add(label.size(), is_numeric(label));
+    }
+
+    bool encoded_label(std::u32string_view label) override {
+        const EncodedLabel encoded(label);
+        std::size_t size = kAcePrefix.size() + unicode::punycode_size_bound(
+                                                   label.size(), encoded.basic, encoded.largest);
+        if (exact_ || size > kMaxLabelSize) {
+            const std::optional<std::size_t> punycode = unicode::punycode_size(label);
+            if (!punycode) return false;
+            size = kAcePrefix.size() + *punycode;
+        } else {
+            measured_by_bound_ = true;
+        }
+        if (encoded.fault(size)) return false;
+        return add(size, false);
+    }
+
+    bool name_passes() const noexcept { return !facts_.fault(); }
+
+    // Whether a failure of name_passes may be owed to bounds alone (the sizes added up to
+    // more than the limit, some of them upper bounds): exact sizes might still fit.
+    bool only_bounds_failed() const noexcept {
+        return measured_by_bound_ && facts_.fault() == ValidationErrorKind::DomainTooLong;
+    }
+
+private:
+    bool add(std::size_t label_size, bool numeric) noexcept {
+        facts_.add(label_size, numeric);
+        // Exact sizes only grow; bounded ones may still be cut down by measuring.
+        return !exact_ || facts_.size() <= kMaxDomainSize;
+    }
+
+    bool exact_;
+    bool measured_by_bound_ = false;
+    NameFacts facts_;
+};
+
+}  // namespace
+
+// The form written into a ConvertedName while it fits (once it does not, only measured),
+// with the first label fault kept: every label must still pass the conversion, whose errors
+// come first.
+class CheckedAsciiName final : public unicode::AsciiLabelSink {
+public:
+    explicit CheckedAsciiName(ConvertedName& out) noexcept : out_(out) {}
+
+    bool ascii_label(std::u32string_view label) override {
+        if (!first_fault_) first_fault_ = ascii_label_fault(label);
+        if (separate() && fits(label.size())) {
+            for (const char32_t c : label) out_.bytes_[out_.size_++] = static_cast<char>(c);
+        }
+        facts_.add(label.size(), is_numeric(label));
+        return true;
+    }
+
+    bool encoded_label(std::u32string_view label) override {
+        std::size_t size = kAcePrefix.size();
+        std::optional<std::size_t> punycode;
+        if (separate() && fits(kAcePrefix.size())) {
+            for (const char32_t c : kAcePrefix) out_.bytes_[out_.size_++] = static_cast<char>(c);
+            punycode = unicode::punycode_encode(label, room());
+            if (punycode) {
+                out_.size_ += *punycode;
+            } else {
+                overflowed_ = true;
+            }
+        }
+        if (!punycode) punycode = unicode::punycode_size(label);
+        if (!punycode) return false;  // beyond what 64 bits count: no form at all
+        size += *punycode;
+        if (!first_fault_) first_fault_ = EncodedLabel(label).fault(size);
+        facts_.add(size, false);
+        return true;
+    }
+
+    // The rules' verdict once the conversion has succeeded.
+    std::optional<ValidationErrorKind> fault() const noexcept {
+        if (const std::optional<ValidationErrorKind> name_fault = facts_.fault()) return name_fault;
+        return first_fault_;
+    }
+
+private:
+    std::span<char> room() noexcept { return std::span(out_.bytes_).subspan(out_.size_); }
+
+    // Whether `size` more bytes fit, and so are written; the form stays whole while it does.
+    bool fits(std::size_t size) noexcept {
+        if (overflowed_ || size > room().size()) overflowed_ = true;
+        return !overflowed_;
+    }
+
+    // Writes the dot before every label but the first, if it fits.
+    bool separate() noexcept {
+        if (!started_) {
+            started_ = true;
+            return true;
+        }
+        if (!fits(1)) return false;
+        out_.bytes_[out_.size_++] = '.';
+        return true;
+    }
+
+    ConvertedName& out_;
+    NameFacts facts_;
+    std::optional<ValidationErrorKind> first_fault_;
+    bool started_ = false;
+    bool overflowed_ = false;
+};
+
+std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
+                                                          ConvertedName& out) {
+    CheckedAsciiName checked(out);
+    if (!unicode::to_ascii_labels(name, checked)) return ValidationErrorKind::InvalidDomain;
+    return checked.fault();
+}
+
+bool converted_name_passes(std::string_view name) {
+    LabelRules bounded(false);
+    if (!unicode::to_ascii_labels(name, bounded)) return false;
+    if (bounded.name_passes()) return true;
+    if (!bounded.only_bounds_failed()) return false;
+    // Rare: a long name of many encoded labels. The conversion is run again, measuring.
+    LabelRules exact(true);
+    return unicode::to_ascii_labels(name, exact) && exact.name_passes();
+}
+
+}  // namespace quillet
