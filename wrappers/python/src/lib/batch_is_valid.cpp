@@ -33,14 +33,12 @@ PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
     Utf8Scratch scratch;
     auto take_text = [sequence, &scratch](std::size_t i, std::string_view& text) {
         PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
-        TextShape shape{};
-        if (!measure_text_object(item, shape)) return Item::failed;
-        if (shape.ascii) {
+        if (!check_text_object(item)) return Item::failed;
+        if (PyUnicode_IS_ASCII(item)) {
             text = ascii_characters(item);
             return Item::text;
         }
-        text = encode_utf8(item, shape, scratch);
-        return Item::scratch_text;
+        return encode_utf8(item, scratch, text) ? Item::scratch_text : Item::failed;
     };
     const bool converted = batch_check_each(result.verdicts(), allow_smtputf8, take_text);
     if (!converted) {
