@@ -23,6 +23,13 @@ constexpr bool at_rule_holds(std::uint64_t at, std::uint64_t dot) noexcept {
     return (at & (at - 1)) == 0 && at > 1 && dot > at;
 }
 
+// precheck_non_ascii on the masks of a whole text of at most 64 bytes: at_rule_holds covers
+// all of it but the domain's least size. A '@' at bit k leaves n - k - 1 bytes after it.
+constexpr bool short_precheck_passes(std::uint64_t at, std::uint64_t dot, std::size_t n) noexcept {
+    return at_rule_holds(at, dot) &&
+           n - static_cast<std::size_t>(std::countr_zero(at)) > kMinDomainSize;
+}
+
 // One pass of at_rule decides an all-ASCII text: no character class applies to it, only the
 // '@' and a '.' after it. A high byte hands the text to the pre-checks, which refuse a
 // second '@' as well, so at_rule may stop at a second '@' wherever it finds it.
@@ -43,8 +50,9 @@ constexpr bool at_rule_holds(std::uint64_t at, std::uint64_t dot) noexcept {
     if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
     if (text.size() > 64) return fast_check_over_64(text);
     const ChunkBits c = classify_up_to_64<false>(text);
-    if (c.high != 0) return precheck_non_ascii(text);
-    return at_rule_holds(c.at, c.dot);
+    if (c.high == 0) return at_rule_holds(c.at, c.dot);
+    if (!short_precheck_passes(c.at, c.dot, text.size())) return false;
+    return std::nullopt;
 }
 
 // Above 254 bytes fast_check refuses the length and only the long plain-ASCII tier can
@@ -74,26 +82,26 @@ inline std::optional<bool> kernel_fast_tiers(std::string_view text) noexcept {
 inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> texts,
                                             std::uint8_t* verdicts) noexcept {
     std::uint64_t left = 0;
+    std::uint64_t undecided = 0;
     for (std::size_t k = 0; k < texts.size(); ++k) {
         const std::string_view text = texts[k];
         if (text.size() - kMinAddressSize <= 64 - kMinAddressSize) {
             const ChunkBits c = classify_up_to_64<false>(text);
-            verdicts[k] = at_rule_holds(c.at, c.dot);
-            left |= std::uint64_t{c.high != 0} << k;
+            const bool high = c.high != 0;
+            verdicts[k] = !high && at_rule_holds(c.at, c.dot);
+            undecided |= std::uint64_t{high && short_precheck_passes(c.at, c.dot, text.size())}
+                         << k;
         } else {
             verdicts[k] = 0;
             left |= std::uint64_t{text.size() > 64} << k;
         }
     }
-    std::uint64_t undecided = 0;
     for (; left != 0; left &= left - 1) {
         const auto k = static_cast<std::size_t>(std::countr_zero(left));
         const std::string_view text = texts[k];
         // The paths kernel_fast_tiers would take, called directly.
-        const std::optional<bool> verdict = text.size() <= 64 ? precheck_non_ascii(text)
-                                            : text.size() <= kMaxAddressSize
-                                                ? fast_check_over_64(text)
-                                                : fast_tiers_over_254(text);
+        const std::optional<bool> verdict =
+            text.size() <= kMaxAddressSize ? fast_check_over_64(text) : fast_tiers_over_254(text);
         verdicts[k] = verdict.value_or(false);
         undecided |= std::uint64_t{!verdict} << k;
     }
