@@ -101,6 +101,17 @@ public:
         has_joiner_ |= (c | 1) == kZeroWidthJoiner;
     }
 
+    // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
+    // its row carries: the same as adding those code points one by one.
+    void add_output(const generated::IdnaRow& row) noexcept {
+        const std::uint8_t first = row.output_first_combining_class;
+        nfc_quick_ = nfc_quick_ && (row.output_flags & generated::kOutputNfcQuick) != 0 &&
+                     (first == 0 || last_combining_class_ <= first);
+        last_combining_class_ = row.output_last_combining_class;
+        has_right_to_left_ |= (row.output_flags & generated::kOutputRightToLeft) != 0;
+        has_joiner_ |= (row.output_flags & generated::kOutputJoiner) != 0;
+    }
+
     // Starts over for a name that normalization has rewritten.
     void reset() noexcept { *this = MappedFacts{}; }
 
@@ -130,16 +141,16 @@ bool map_and_normalize(std::string_view name, MappedName& mapped, MappedFacts& f
         }
         char32_t c;
         if (!next_code_point(name, pos, c)) return false;
-        const IdnaMapping mapping = idna_mapping(c);
-        switch (mapping.status) {
+        const generated::IdnaRow& row = idna_row(c);
+        switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
                 mapped.push_back(c);
-                facts.add(c);
+                facts.add_output(row);
                 break;
             case IdnaStatus::mapped:
-                mapped.append(mapping.replacement);
-                for (const char32_t r : mapping.replacement) facts.add(r);
+                mapped.append(idna_replacement(row));
+                facts.add_output(row);
                 break;
             case IdnaStatus::ignored: break;
             case IdnaStatus::disallowed: return false;
