@@ -2,12 +2,18 @@
 // (tests/core/reference_checks.h), on arbitrary bytes: the kernels must give the same answer
 // for every input, whatever instructions they use. Each input is also checked from every
 // offset 1 to 7 and cut at every length down by 7, so that chunks and words start at every
-// alignment and end against the end of libFuzzer's buffer.
+// alignment and end against the end of libFuzzer's buffer. The batch entry takes the input
+// cut at line feeds into many texts.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "fastpath/fast_check.h"
 #include "fuzz_support.h"
 #include "reference_checks.h"
 #include "rules/character_sets.h"
@@ -52,6 +58,33 @@ void check_kernel(const quillet::Kernel& kernel, std::string_view text) {
     check_classes(kernel, text);
 }
 
+// The batch entry on the input cut into texts at every line feed, a block at a time: each
+// text gets the reference verdict of the first two tiers, and nothing past its block is
+// written.
+void check_batch(const quillet::Kernel& kernel, std::string_view input) {
+    std::vector<std::string_view> texts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = input.find('\n', start);
+        texts.push_back(input.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    const std::span<const std::string_view> all(texts);
+    for (std::size_t begin = 0; begin < all.size(); begin += quillet::kTiersBlockSize) {
+        const auto block =
+            all.subspan(begin, std::min(quillet::kTiersBlockSize, all.size() - begin));
+        std::array<std::uint8_t, quillet::kTiersBlockSize + 1> verdicts;
+        verdicts.fill(0xee);
+        const std::uint64_t undecided = kernel.fast_tiers_each(block, verdicts.data());
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            const std::optional<bool> expected = reference::fast_tiers(block[k]);
+            FUZZ_CHECK(((undecided >> k) & 1) == (expected ? 0U : 1U));
+            FUZZ_CHECK(verdicts[k] == (expected.value_or(false) ? 1 : 0));
+        }
+        FUZZ_CHECK(verdicts[block.size()] == 0xee);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check_kernel(*kernel, text.substr(offset));
             check_kernel(*kernel, text.substr(0, size - offset));
         }
+        check_batch(*kernel, text);
     }
     return 0;
 }

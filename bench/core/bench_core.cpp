@@ -247,6 +247,18 @@ void register_kernel_rows() {
         add("ultra_check/typical", [=](benchmark::State& s) { walk(s, kTypical, ultra); });
         add("ultra_check/long", [=](benchmark::State& s) { walk(s, kLong, ultra); });
         add("fast_check/typical", [=](benchmark::State& s) { walk(s, kTypical, fast_check); });
+        // The batch entry, blocks of 64 texts in one call, reported per text.
+        add("fast_tiers_each/typical_x64", [](benchmark::State& s) {
+            std::array<std::string_view, quillet::kTiersBlockSize> block;
+            for (std::size_t k = 0; k < block.size(); ++k) block[k] = kTypical[k % kTypical.size()];
+            std::array<std::uint8_t, quillet::kTiersBlockSize> verdicts;
+            for (auto _ : s) {
+                benchmark::DoNotOptimize(quillet::fast_tiers_each(block, verdicts.data()));
+                benchmark::DoNotOptimize(verdicts.data());
+            }
+            s.SetItemsProcessed(static_cast<std::int64_t>(s.iterations()) *
+                                static_cast<std::int64_t>(block.size()));
+        });
         add("fast_is_valid/typical",
             [=](benchmark::State& s) { walk(s, kTypical, fast_is_valid); });
         add("fast_is_valid/long", [=](benchmark::State& s) { walk(s, kLong, fast_is_valid); });

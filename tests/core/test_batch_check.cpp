@@ -71,9 +71,62 @@ TEST(BatchCheckEach, MissingItemsKeepTheirPlaceAndAFailureStopsTheLoop) {
     std::vector<std::uint8_t> verdicts(texts.size(), 0xff);
     EXPECT_FALSE(quillet::batch_check_each(verdicts, true, source));
     EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
-    // Verdicts up to the failure are written; from there on nothing is.
-    EXPECT_EQ(verdicts, (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing,
-                                                   quillet::kInvalid, 0xff, 0xff}));
+    // The failure comes before its block is checked: nothing of it is written.
+    EXPECT_EQ(verdicts, std::vector<std::uint8_t>(texts.size(), 0xff));
+
+    // Without the failure, the null keeps its place between checked texts.
+    auto without_failure = [&](std::size_t i, std::string_view& text) {
+        if (i == 1) return quillet::Item::missing;
+        text = texts[i];
+        return quillet::Item::text;
+    };
+    EXPECT_TRUE(quillet::batch_check_each(verdicts, true, without_failure));
+    EXPECT_EQ(verdicts,
+              (std::vector<std::uint8_t>{quillet::kValid, quillet::kMissing, quillet::kInvalid,
+                                         quillet::kInvalid, quillet::kValid}));
+}
+
+// Several blocks of the kernel's batch entry, the last one partial, with every kind of item
+// at block edges: nulls, texts in a scratch buffer that the next item overwrites, texts that
+// only the Unicode tier decides, and long ones.
+TEST(BatchCheckEach, EveryItemGetsItsOwnVerdictAcrossBlocks) {
+    const std::vector<std::string_view> pool = {
+        "user@example.com"sv,
+        "jos\xc3\xa9@ab.cd"sv,
+        "user@m\xc3\xbcnchen.de"sv,
+        "nope"sv,
+        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@example.com"sv,
+        "\xc3\xa9@123.45"sv,
+        "a@b"sv,
+    };
+    const std::size_t count = 3 * quillet::kTiersBlockSize + 5;
+    auto kind = [](std::size_t i) {
+        return i % 11 == 0  ? quillet::Item::missing
+               : i % 5 == 0 ? quillet::Item::scratch_text
+                            : quillet::Item::text;
+    };
+    for (const bool flag : {true, false}) {
+        std::string scratch;
+        auto source = [&](std::size_t i, std::string_view& text) {
+            const quillet::Item item = kind(i);
+            if (item == quillet::Item::scratch_text) {
+                scratch.assign(pool[i % pool.size()]);
+                text = scratch;
+            } else {
+                text = pool[i % pool.size()];
+            }
+            return item;
+        };
+        std::vector<std::uint8_t> verdicts(count, 0xff);
+        ASSERT_TRUE(quillet::batch_check_each(verdicts, flag, source));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t expected = kind(i) == quillet::Item::missing ? quillet::kMissing
+                                          : fast_is_valid(pool[i % pool.size()], flag)
+                                              ? quillet::kValid
+                                              : quillet::kInvalid;
+            EXPECT_EQ(verdicts[i], expected) << "item " << i << ", allow_smtputf8=" << flag;
+        }
+    }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
 class FastTiers : public quillet::testing_support::EachKernel {};
 class FastCheckProperty : public quillet::testing_support::EachKernel {};
+class FastTiersEach : public quillet::testing_support::EachKernel {};
 
 TEST_P(FastCheckGuardPage, NoReadPastTheEnd) {
     quillet::testing_support::GuardPage guard;
@@ -148,6 +151,63 @@ TEST_P(FastTiers, AgreeWithTheLongVerdictThenTheStructuralPass) {
     }
 }
 
+TEST_P(FastTiersEach, EachTextGetsTheVerdictOfFastTiers) {
+    // Blocks of every size up to the limit, of texts that each tier decides, that only the
+    // Unicode tier decides, and that are refused before any tier: the verdicts and the
+    // undecided bits must be those of fast_tiers text by text, with nothing written past the
+    // block.
+    std::mt19937 random(17);
+    const std::string_view pool[] = {
+        "user@example.com"sv,
+        "a@b.c"sv,
+        "a@b"sv,
+        ""sv,
+        "@example.com"sv,
+        "jos\xc3\xa9@ab.cd"sv,
+        "user@m\xc3\xbcnchen.de"sv,
+        "\xc3\xa9@"sv,
+        "first.middle.last.department@subdomain.region.corporate-exam.com"sv,
+        "first.middle.last.department@subdomain.region.corporate-example.com"sv,
+        "ab\x01 cd@ef.gh"sv,
+        "a@b@c.d"sv,
+    };
+    const std::string long_text = std::string(300, 'a') + "@example.com";
+    for (std::size_t size = 0; size <= quillet::kTiersBlockSize; ++size) {
+        std::vector<std::string_view> texts(size);
+        for (std::string_view& text : texts) {
+            const std::size_t pick = random() % (std::size(pool) + 1);
+            text = pick < std::size(pool) ? pool[pick] : std::string_view(long_text);
+        }
+        std::vector<std::uint8_t> verdicts(size + 1, 0xee);
+        const std::uint64_t undecided = quillet::fast_tiers_each(texts, verdicts.data());
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::optional<bool> expected = quillet::fast_tiers(texts[k]);
+            EXPECT_EQ(((undecided >> k) & 1) != 0, !expected) << size << "/" << k;
+            EXPECT_EQ(verdicts[k], expected.value_or(false) ? 1 : 0) << size << "/" << k;
+        }
+        if (size < 64) {
+            EXPECT_EQ(undecided >> size, 0U) << size;
+        }
+        EXPECT_EQ(verdicts[size], 0xee) << size;
+    }
+}
+
+TEST_P(FastTiersEach, NoReadPastTheEndOfAnyText) {
+    quillet::testing_support::GuardPage guard;
+    ASSERT_TRUE(guard.ready());
+    const std::string_view fill =
+        "abcdefghijklmnopqrstuvwxyz@abcdefghijklmnopqrstuvwxyzabcdefghijk.com"sv;
+    for (std::size_t length = 0; length <= fill.size(); ++length) {
+        const std::string_view text = guard.place(fill.substr(fill.size() - length));
+        std::uint8_t verdict = 0xee;
+        const std::uint64_t undecided = quillet::fast_tiers_each({&text, 1}, &verdict);
+        EXPECT_EQ(undecided, 0U) << length;
+        EXPECT_EQ(verdict, quillet::reference::fast_tiers(text).value_or(false) ? 1 : 0) << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastTiersEach, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
 INSTANTIATE_TEST_SUITE_P(Kernels, FastTiers, quillet::testing_support::kEveryKernel,
                          quillet::testing_support::kernel_name);
 INSTANTIATE_TEST_SUITE_P(Kernels, FastCheckGuardPage, quillet::testing_support::kEveryKernel,

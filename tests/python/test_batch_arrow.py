@@ -87,6 +87,18 @@ def test_every_kind_of_column_equals_is_valid_one_by_one(kind, values, flag):
     assert batch_is_valid(KINDS[kind](values), allow_smtputf8=flag) == expected(values, flag)
 
 
+# More items than the 64 that the kernel judges in one call, the last block partial, with
+# nulls and every sample at every position of a block.
+SEVERAL_BLOCKS = [None if i % 7 == 3 else SAMPLES[i % len(SAMPLES)] for i in range(3 * 64 + 5)]
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@pytest.mark.parametrize("flag", [True, False])
+def test_columns_of_several_blocks_equal_is_valid_one_by_one(kind, flag):
+    values = [*SEVERAL_BLOCKS, "a@b.c"] if kind == "pandas categorical" else SEVERAL_BLOCKS
+    assert batch_is_valid(KINDS[kind](values), allow_smtputf8=flag) == expected(values, flag)
+
+
 @settings(max_examples=60, deadline=None)
 @given(values=items, data=st.data())
 def test_slices_start_at_their_offset(values, data):

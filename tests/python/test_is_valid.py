@@ -1,5 +1,6 @@
 """is_valid and batch_is_valid as Python sees them: binding, list conversion, agreement."""
 
+import collections
 import gc
 
 import pytest
@@ -147,6 +148,20 @@ def test_batch_results(emails, expected):
     result = batch_is_valid(emails)
     assert result == expected
     assert all(type(v) is bool for v in result)
+
+
+# Non-ASCII items are encoded one at a time into a scratch buffer that the next item reuses;
+# plain ASCII ones are read in place and judged 64 at a time. Several such blocks, the last
+# partial, with every kind of item at every position of a block.
+MIXED = ["user@example.com", "jörg@bücher.de", "nope", "x" * 70 + "@example.com", "用户@例え.jp"]
+
+
+@pytest.mark.parametrize("container", [list, tuple, lambda items: collections.deque(items)])
+@pytest.mark.parametrize("flag", [True, False])
+def test_batch_of_several_blocks_equals_is_valid_one_by_one(container, flag):
+    emails = [MIXED[i % len(MIXED)] + "." * (i % 3 == 0) for i in range(3 * 64 + 5)]
+    expected = [is_valid(e, allow_smtputf8=flag) for e in emails]
+    assert batch_is_valid(container(emails), allow_smtputf8=flag) == expected
 
 
 def test_the_flag_applies_to_every_element():

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -23,6 +24,11 @@ struct Kernel {
     bool (*long_ascii_check)(std::string_view text) noexcept;
     std::optional<bool> (*fast_check)(std::string_view text) noexcept;
     std::optional<bool> (*fast_tiers)(std::string_view text) noexcept;
+    // fast_tiers over up to 64 texts in one call, the work of each inlined into one loop:
+    // verdicts[k] gets 1 or 0 for text k, and bit k of the result is set where text k has no
+    // verdict (verdicts[k] is then 0).
+    std::uint64_t (*fast_tiers_each)(std::span<const std::string_view> texts,
+                                     std::uint8_t* verdicts) noexcept;
     bool (*ultra_check)(std::string_view text) noexcept;
     // The classes of every byte of a text of at most 64 bytes, bit k for byte k: full
     // validation's shortcut for typical addresses tests its rules on these masks.

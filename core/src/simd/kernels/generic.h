@@ -13,7 +13,7 @@
 // purpose: each kernel source compiles its own copy with its own instructions, and the
 // namespace keeps the copies apart for the linker.
 //
-// Needs, included before: <bit>, <cstddef>, <cstdint>, <optional>, <string_view>,
+// Needs, included before: <bit>, <cstddef>, <cstdint>, <optional>, <span>, <string_view>,
 // "rules/limits.h", "simd/byte_classes.h", "simd/kernel.h", "simd/scan.h".
 
 // A check is a class built from the text, with
@@ -59,8 +59,9 @@ template <class Check>
 }
 
 // Gathers the classes of a text of at most 64 bytes into one set of masks.
+template <bool Sets>
 struct ClassifyShortText {
-    static constexpr bool kSets = true;
+    static constexpr bool kSets = Sets;
     ChunkBits classes{};
 
     explicit ClassifyShortText(std::string_view) noexcept {}
@@ -73,8 +74,22 @@ struct ClassifyShortText {
     ChunkBits result() const noexcept { return classes; }
 };
 
+// The classes of a whole text of 1 to 64 bytes, bit k for byte k and zero above the text.
+// A kernel whose chunk is 64 bytes wide classifies it in one step, with no loop; the others
+// join their chunks.
+template <bool Sets>
+[[gnu::always_inline]] inline ChunkBits classify_up_to_64(std::string_view text) noexcept {
+    if constexpr (Target::kWidth == 64) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        if (text.size() == 64) return Target::template classify<Sets>(bytes);
+        return Target::template classify_short<Sets>(bytes, text.size());
+    } else {
+        return run_chunks<ClassifyShortText<Sets>>(text);
+    }
+}
+
 inline ChunkBits kernel_classify_short_text(std::string_view text) noexcept {
-    return run_chunks<ClassifyShortText>(text.substr(0, 64));
+    return run_chunks<ClassifyShortText<true>>(text.substr(0, 64));
 }
 
 // Gathers the classes of every byte of a text into whole-text masks, for the tests.
@@ -220,8 +235,15 @@ inline bool kernel_long_ascii_check(std::string_view text) noexcept {
 
 extern const Kernel kernel;
 constinit const Kernel kernel = {
-    Target::kName,         &kernel_ascii_prescan,    &kernel_count_at_signs,
-    &kernel_find_at_sign,  &kernel_long_ascii_check, &kernel_fast_check,
-    &kernel_fast_tiers,    &kernel_ultra_check,      &kernel_classify_short_text,
+    Target::kName,
+    &kernel_ascii_prescan,
+    &kernel_count_at_signs,
+    &kernel_find_at_sign,
+    &kernel_long_ascii_check,
+    &kernel_fast_check,
+    &kernel_fast_tiers,
+    &kernel_fast_tiers_each,
+    &kernel_ultra_check,
+    &kernel_classify_short_text,
     &kernel_classify_text,
 };
