@@ -146,7 +146,7 @@ void check_with_kernel(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!quillet_fuzz::is_valid_utf8(text)) return 0;
+    if (!quillet_fuzz::is_well_formed_utf8(text)) return 0;
     check_trim(text);
     quillet_fuzz::for_each_kernel([&] { check_with_kernel(text); });
     return 0;

@@ -4,11 +4,9 @@
 // reaches the check as it is. Beyond staying inside the text (AddressSanitizer's part):
 //   - the flag only ever loosens the check;
 //   - the batch loop gives, text by text, the single answers;
-//   - without allow_smtputf8 only a well-formed text is accepted: its local part must be
-//     ASCII, its domain passes IDNA (which decodes strictly), and what the trim removes must
-//     be whitespace characters;
-//   - with allow_smtputf8 the local part is taken byte by byte, so an ill-formed sequence can
-//     pass there, and only there.
+//   - only a well-formed text is accepted, with either flag: the local part is decoded as it
+//     is checked, the domain passes IDNA (which decodes strictly), and what the trim removes
+//     must be whitespace characters.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -17,24 +15,15 @@
 #include "fuzz_support.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
-#include "validator/text.h"
 
-using quillet_fuzz::is_valid_utf8;
+using quillet_fuzz::is_well_formed_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const bool strict = quillet::fast_is_valid(text, false);
     const bool lenient = quillet::fast_is_valid(text, true);
     FUZZ_CHECK(!strict || lenient);
-    if (strict) FUZZ_CHECK(is_valid_utf8(text));
-    if (lenient) {
-        const std::string_view trimmed = quillet::trim_whitespace(text);
-        const std::size_t at = trimmed.find('@');
-        FUZZ_CHECK(at != std::string_view::npos);
-        const auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
-        FUZZ_CHECK(is_valid_utf8(text.substr(0, begin)));
-        FUZZ_CHECK(is_valid_utf8(text.substr(begin + at)));
-    }
+    if (lenient) FUZZ_CHECK(is_well_formed_utf8(text));
 
     // Pieces cut at '\n' and at a byte taken from the input, so that some cuts fall inside a
     // multi-byte sequence and leave it truncated.

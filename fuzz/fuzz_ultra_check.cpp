@@ -23,7 +23,7 @@ namespace {
 
 void check_accepted(std::string_view text) {
     const std::size_t size = text.size();
-    if (!quillet::ultra_check(text) || !quillet_fuzz::is_valid_utf8(text)) return;
+    if (!quillet::ultra_check(text) || !quillet_fuzz::is_well_formed_utf8(text)) return;
 
     // What the state machine implies about an accepted text, stated without the machine.
     FUZZ_CHECK(size >= 3 && size <= 254);

@@ -36,7 +36,7 @@ bool has_label_beyond_icu_punycode(std::string_view ascii) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::optional<std::string> ours = quillet::idna_to_ascii(text);
-    if (!quillet_fuzz::is_valid_utf8(text)) {
+    if (!quillet_fuzz::is_well_formed_utf8(text)) {
         FUZZ_CHECK(!ours.has_value());
         return 0;
     }

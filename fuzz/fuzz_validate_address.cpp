@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const bool allow_smtputf8 = (data[0] & 1) != 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (!quillet_fuzz::is_valid_utf8(input)) return 0;
+    if (!quillet_fuzz::is_well_formed_utf8(input)) return 0;
 
     const auto outcome = quillet::validate_address(input, allow_smtputf8);
     // The check that settles typical plain-ASCII addresses first changes no outcome.

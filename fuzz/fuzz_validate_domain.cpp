@@ -51,7 +51,7 @@ bool written_form_passes(std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view domain(reinterpret_cast<const char*>(data), size);
     FUZZ_CHECK(quillet::is_valid_non_ascii_domain(domain) == written_form_passes(domain));
-    if (!quillet_fuzz::is_valid_utf8(domain)) return 0;
+    if (!quillet_fuzz::is_well_formed_utf8(domain)) return 0;
 
     const auto outcome = quillet::validate_domain(domain);
     const bool literal = size >= 2 && domain.front() == '[' && domain.back() == ']';

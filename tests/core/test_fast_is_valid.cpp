@@ -117,6 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
+// Bytes that are not UTF-8 at all, which only an unvalidated Arrow buffer can hold: refused in
+// either part, even where any well-formed non-ASCII character would pass.
+INSTANTIATE_TEST_SUITE_P(
+    IllFormedUtf8, FastIsValidTable,
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            Case{"jos\xC3@ab.cd", true, false, "local part: two-byte form cut short by '@'"},
+            Case{"jo\xE2\x82s@ab.cd", true, false, "local part: three-byte form cut short"},
+            Case{"jo\xC0\xAFs@ab.cd", true, false, "local part: overlong '/'"},
+            Case{"jo\xE0\x9F\xBFs@ab.cd", true, false, "local part: overlong three-byte form"},
+            Case{"jo\xED\xA0\x80s@ab.cd", true, false, "local part: surrogate U+D800"},
+            Case{"jo\xF4\x90\x80\x80s@ab.cd", true, false, "local part: above U+10FFFF"},
+            Case{"jo\x80s@ab.cd", true, false, "local part: stray continuation byte"},
+            Case{"jo\xFFs@ab.cd", true, false, "local part: byte FF"},
+            Case{"jos@b\xC3.cd", true, false, "domain: two-byte form cut short by '.'"},
+            Case{"jos@b\xC0\xAFg.cd", true, false, "domain: overlong '/'"},
+            Case{"jos@b\xED\xA0\x80g.cd", true, false, "domain: surrogate U+D800"},
+            Case{"jos@b\xF4\x90\x80\x80g.cd", true, false, "domain: above U+10FFFF"},
+            Case{"jos@b\x80g.cd", true, false, "domain: stray continuation byte"},
+            Case{"jo\xF0\x9F\x98\x80s@ab.cd", true, true,
+                 "a well-formed four-byte form in the same place passes"})),
+    quillet::testing_support::kernel_and_row_name<Case>);
+
 // Whitespace of the Unicode White_Space property is trimmed in tier 3, but the pre-checks of
 // tier 2 counted it.
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -97,5 +99,54 @@ INSTANTIATE_TEST_SUITE_P(
                       "right-to-left override: format characters are transparent"},
         CharClassCase{0x2069, BidiClass::PDI, U, 0, false, Y, "pop directional isolate"},
         CharClassCase{0x110000, BidiClass::L, U, 0, false, Y, "past the code space"}));
+
+// The facts a mapping row carries about its output, worked out again from the class records
+// of the code points it puts into the mapped name, one by one.
+struct OutputFacts {
+    std::uint8_t first_combining_class = 0;
+    std::uint8_t last_combining_class = 0;
+    std::uint8_t flags = 0;
+
+    bool operator==(const OutputFacts&) const = default;
+};
+
+OutputFacts facts_of(std::u32string_view output) {
+    OutputFacts facts;
+    if (output.empty()) return facts;
+    facts.first_combining_class = combining_class(output.front());
+    facts.last_combining_class = combining_class(output.back());
+    bool quick = true;
+    for (std::size_t k = 0; k < output.size(); ++k) {
+        const char32_t c = output[k];
+        const std::uint8_t current = combining_class(c);
+        quick = quick && nfc_quick_check(c) == NfcQuickCheck::yes &&
+                (k == 0 || current == 0 || combining_class(output[k - 1]) <= current);
+        const BidiClass bidi = bidi_class(c);
+        if (bidi == BidiClass::R || bidi == BidiClass::AL || bidi == BidiClass::AN) {
+            facts.flags |= quillet::unicode::generated::kOutputRightToLeft;
+        }
+        if (c == 0x200C || c == 0x200D) facts.flags |= quillet::unicode::generated::kOutputJoiner;
+    }
+    if (quick) facts.flags |= quillet::unicode::generated::kOutputNfcQuick;
+    return facts;
+}
+
+TEST(IdnaRowOutputFacts, AgreeWithTheClassesOfEveryCodePointOutput) {
+    for (char32_t c = 0; c <= 0x110000; ++c) {
+        const quillet::unicode::generated::IdnaRow& row = idna_row(c);
+        std::u32string output;
+        switch (static_cast<IdnaStatus>(row.status)) {
+            case IdnaStatus::valid:
+            case IdnaStatus::deviation: output = std::u32string(1, c); break;
+            case IdnaStatus::mapped: output = idna_replacement(row); break;
+            case IdnaStatus::ignored:
+            case IdnaStatus::disallowed: break;
+        }
+        const OutputFacts expected = facts_of(output);
+        const OutputFacts got{row.output_first_combining_class, row.output_last_combining_class,
+                              row.output_flags};
+        ASSERT_TRUE(got == expected) << "U+" << std::hex << static_cast<std::uint32_t>(c);
+    }
+}
 
 }  // namespace

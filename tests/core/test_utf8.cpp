@@ -12,6 +12,7 @@ namespace {
 using quillet::testing_support::GuardPage;
 using quillet::unicode::append_utf8;
 using quillet::unicode::decode_utf8;
+using quillet::unicode::is_well_formed_utf8;
 using namespace std::string_view_literals;
 
 struct WellFormedCase {
@@ -26,6 +27,7 @@ TEST_P(Utf8WellFormed, DecodesAndEncodesBack) {
     const WellFormedCase& c = GetParam();
     std::u32string decoded;
     ASSERT_TRUE(decode_utf8(c.bytes, decoded)) << c.why;
+    EXPECT_TRUE(is_well_formed_utf8(c.bytes)) << c.why;
     EXPECT_EQ(decoded, c.code_points) << c.why;
     std::string encoded;
     for (const char32_t cp : decoded) append_utf8(cp, encoded);
@@ -59,11 +61,13 @@ TEST_P(Utf8IllFormed, Refused) {
     const IllFormedCase& c = GetParam();
     std::u32string decoded;
     EXPECT_FALSE(decode_utf8(c.bytes, decoded)) << c.why;
+    EXPECT_FALSE(is_well_formed_utf8(c.bytes)) << c.why;
     // Placed against an unreadable page: refusing must not read past the end.
     GuardPage guard;
     ASSERT_TRUE(guard.ready());
     decoded.clear();
     EXPECT_FALSE(decode_utf8(guard.place(c.bytes), decoded)) << c.why;
+    EXPECT_FALSE(is_well_formed_utf8(guard.place(c.bytes))) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -85,6 +85,18 @@ TEST(Uts46Mapping, ExpansionBeyondTheWrittenLength) {
     EXPECT_TRUE(from_squares.starts_with("xn--")) << from_squares;
 }
 
+// A run of ASCII that outgrows the mapped name's inline room: the room is made once for the
+// whole run, on the heap, with what came before the run kept.
+TEST(Uts46Mapping, AsciiRunBeyondTheInlineRoom) {
+    const std::string upper = "\u00fc" + std::string(300, 'A') + ".DE";
+    const std::string lower = "\u00fc" + std::string(300, 'a') + ".de";
+    std::string from_upper, from_lower;
+    ASSERT_TRUE(quillet::unicode::to_ascii(upper, from_upper));
+    ASSERT_TRUE(quillet::unicode::to_ascii(lower, from_lower));
+    EXPECT_EQ(from_upper, from_lower);
+    EXPECT_EQ(from_lower, "xn--" + std::string(300, 'a') + "-oq4a.de");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AceLabels, Uts46ToAscii,
     testing::Values(

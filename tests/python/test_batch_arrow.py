@@ -234,18 +234,29 @@ def test_malformed_array_is_a_value_error_not_a_read():
         batch_is_valid(broken)
 
 
-def test_ill_formed_utf8_from_a_careless_producer_gets_a_verdict():
-    # A utf8 column must hold UTF-8, but from_buffers does not check: cut and stray lead
-    # bytes at the end of a text, where a decoder that trusts them would read past it.
-    texts = [b"a@b.c\xf0", b"\xe2\x80@x.y", b"j\xc3@ab.cd\xc3", b"\xff", b"\xed\xa0\x80@a.bc"]
+def utf8_column_of_raw_bytes(texts):
+    # A utf8 column must hold UTF-8, but from_buffers does not check it.
     ends = list(itertools.accumulate(map(len, texts), initial=0))
     offsets = pa.py_buffer(b"".join(end.to_bytes(4, "little") for end in ends))
     data = pa.py_buffer(b"".join(texts))
-    column = pa.Array.from_buffers(pa.string(), len(texts), [None, offsets, data])
+    return pa.Array.from_buffers(pa.string(), len(texts), [None, offsets, data])
+
+
+def test_ill_formed_utf8_from_a_careless_producer_gets_a_verdict():
+    # Cut and stray lead bytes at the end of a text, where a decoder that trusts them would
+    # read past it.
+    texts = [b"a@b.c\xf0", b"\xe2\x80@x.y", b"j\xc3@ab.cd\xc3", b"\xff", b"\xed\xa0\x80@a.bc"]
+    column = utf8_column_of_raw_bytes(texts)
     for flag in (True, False):
         verdicts = batch_is_valid(column, allow_smtputf8=flag)
         assert len(verdicts) == len(texts)
         assert all(type(v) is bool for v in verdicts)
+
+
+def test_ill_formed_utf8_in_a_local_part_is_not_an_address():
+    # Where any character would pass, bytes that are no character do not.
+    column = utf8_column_of_raw_bytes([b"j\xc3@ab.cd", b"j\xc3\xa9@ab.cd"])
+    assert batch_is_valid(column, allow_smtputf8=True) == [False, True]
 
 
 class Endless:

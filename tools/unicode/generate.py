@@ -255,26 +255,73 @@ GENERATED_PREAMBLE = (
 GENERATED_END = "\n}  // namespace quillet::unicode::generated\n"
 
 
-def idna_header(idna: list[tuple[str, str]]) -> str:
-    """Distinct (status, replacement) rows; the replacements share one pool."""
+def bidi_class_of(ud: ModuleType, ch: str) -> str:
+    # Unassigned code points have no bidi class here; L is the default for most of them.
+    return ud.bidirectional(ch) or "L"
+
+
+# Flags of an IdnaRow's `output_flags`, as table_types.h names them.
+OUTPUT_NFC_QUICK, OUTPUT_RIGHT_TO_LEFT, OUTPUT_JOINER = 1, 2, 4
+RIGHT_TO_LEFT_CLASSES = ("R", "AL", "AN")
+JOINERS = (0x200C, 0x200D)
+
+
+def output_facts(ud: ModuleType, nfc: NormalizationData, output: list[int]) -> tuple[int, ...]:
+    """What the code points a row puts into the mapped name tell the mapping pass: the
+    combining classes of the first and the last, and flags for: every one passes the NFC quick
+    check and their combining classes are in order among themselves; one is right-to-left
+    (R, AL or AN); one is a joiner. Zero for a row that puts nothing there."""
+    if not output:
+        return (0, 0, 0)
+    classes = [ud.combining(chr(cp)) for cp in output]
+    quick = all(nfc.quick_check[cp] == NFC_QC_YES for cp in output) and all(
+        current == 0 or previous <= current for previous, current in zip(classes, classes[1:])
+    )
+    flags = (
+        (OUTPUT_NFC_QUICK if quick else 0)
+        | (
+            OUTPUT_RIGHT_TO_LEFT
+            if any(bidi_class_of(ud, chr(cp)) in RIGHT_TO_LEFT_CLASSES for cp in output)
+            else 0
+        )
+        | (OUTPUT_JOINER if any(cp in JOINERS for cp in output) else 0)
+    )
+    return (classes[0], classes[-1], flags)
+
+
+def idna_header(idna: list[tuple[str, str]], ud: ModuleType, nfc: NormalizationData) -> str:
+    """Distinct rows of (status, replacement, facts of the output); the replacements share one
+    pool. The output is the code point itself when it is valid or a deviation (which
+    nontransitional processing keeps), its replacement when it is mapped."""
     pool: list[int] = []
     pool_offsets: dict[str, int] = {}
-    rows: dict[tuple[str, str], int] = {}
+    rows: dict[tuple[str, str, tuple[int, ...]], int] = {}
     index = []
-    for status, replacement in idna:
-        key = (status, replacement)
+    for cp, (status, replacement) in enumerate(idna):
+        if status in ("valid", "deviation"):
+            output = [cp]
+        elif status == "mapped":
+            assert replacement, f"U+{cp:04X} is mapped to nothing"
+            output = [ord(c) for c in replacement]
+        else:
+            output = []
+        key = (status, replacement, output_facts(ud, nfc, output))
         if key not in rows:
             if replacement not in pool_offsets:
                 pool_offsets[replacement] = len(pool)
                 pool.extend(ord(c) for c in replacement)
             rows[key] = len(rows)
         index.append(rows[key])
-    row_text = [f"{{{IDNA_STATUSES.index(s)}, {pool_offsets[r]}, {len(r)}}}" for s, r in rows]
+    row_text = [
+        f"{{{IDNA_STATUSES.index(s)}, {pool_offsets[r]}, {len(r)}, {first}, {last}, {flags}}}"
+        for s, r, (first, last, flags) in rows
+    ]
     return (
         GENERATED_PREAMBLE
-        + "// Each code point's UTS #46 row: status and where its replacement sits in the pool.\n"
+        + "// Each code point's UTS #46 row: status, where its replacement sits in the pool, and\n"
+        + "// the facts of what it puts into the mapped name.\n"
         + c_array("kIdnaReplacementPool", "char32_t", pool, 16)
-        + c_array("kIdnaRows", "IdnaRow", row_text, 8)
+        + c_array("kIdnaRows", "IdnaRow", row_text, 6)
         + two_stage("kIdnaRowIndex", index)
         + GENERATED_END
     )
@@ -286,10 +333,8 @@ def char_class_header(joining: list[str], ud: ModuleType, nfc: NormalizationData
     index = []
     for cp in CODE_POINTS:
         ch = chr(cp)
-        # Unassigned code points have no bidi class here; L is the default for most of them.
-        bidi = ud.bidirectional(ch) or "L"
         key = (
-            BIDI_CLASSES.index(bidi),
+            BIDI_CLASSES.index(bidi_class_of(ud, ch)),
             JOINING_TYPES.index(joining[cp]),
             int(ud.category(ch) in ("Mn", "Mc", "Me")),
             ud.combining(ch),
@@ -451,7 +496,7 @@ def main() -> None:
     joining = joining_types(args.idna)
     nfc = NormalizationData(ud)
 
-    write(args.out / "core/src/unicode/generated/idna_data.h", idna_header(idna))
+    write(args.out / "core/src/unicode/generated/idna_data.h", idna_header(idna, ud, nfc))
     write(
         args.out / "core/src/unicode/generated/char_class_data.h",
         char_class_header(joining, ud, nfc),

@@ -24,13 +24,24 @@ struct IdnaMapping {
     std::u32string_view replacement;
 };
 
-inline IdnaMapping idna_mapping(char32_t code_point) noexcept {
-    if (code_point > generated::kMaxCodePoint) return {IdnaStatus::disallowed, {}};
-    const generated::IdnaRow& row = generated::kIdnaRows[generated::two_stage_lookup(
+// The whole generated row, for the mapping pass, which also reads the facts of its output.
+inline const generated::IdnaRow& idna_row(char32_t code_point) noexcept {
+    // Values above U+10FFFF are no code points: disallowed, with nothing to put anywhere.
+    static constexpr generated::IdnaRow kNoCodePoint{
+        static_cast<std::uint8_t>(IdnaStatus::disallowed), 0, 0, 0, 0, 0};
+    if (code_point > generated::kMaxCodePoint) return kNoCodePoint;
+    return generated::kIdnaRows[generated::two_stage_lookup(
         generated::kIdnaRowIndexStage1, generated::kIdnaRowIndexStage2,
         generated::kIdnaRowIndexShift, code_point)];
-    return {static_cast<IdnaStatus>(row.status),
-            {generated::kIdnaReplacementPool + row.replacement_offset, row.replacement_length}};
+}
+
+inline std::u32string_view idna_replacement(const generated::IdnaRow& row) noexcept {
+    return {generated::kIdnaReplacementPool + row.replacement_offset, row.replacement_length};
+}
+
+inline IdnaMapping idna_mapping(char32_t code_point) noexcept {
+    const generated::IdnaRow& row = idna_row(code_point);
+    return {static_cast<IdnaStatus>(row.status), idna_replacement(row)};
 }
 
 enum class BidiClass : std::uint8_t {

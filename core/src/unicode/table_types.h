@@ -10,7 +10,21 @@ struct IdnaRow {
     std::uint8_t status;  // IdnaStatus
     std::uint16_t replacement_offset;
     std::uint8_t replacement_length;
+    // Facts of what the code point puts into the mapped name (itself when valid or a
+    // deviation, its replacement when mapped, nothing otherwise), so that the mapping pass
+    // learns them from this one row: the combining classes of the first and last code point
+    // put there, and the kOutput* flags.
+    std::uint8_t output_first_combining_class;
+    std::uint8_t output_last_combining_class;
+    std::uint8_t output_flags;
 };
+
+// Every code point put there passes the NFC quick check, in canonical order among themselves.
+inline constexpr std::uint8_t kOutputNfcQuick = 1;
+// One of them has the bidi class R, AL or AN.
+inline constexpr std::uint8_t kOutputRightToLeft = 2;
+// One of them is U+200C or U+200D.
+inline constexpr std::uint8_t kOutputJoiner = 4;
 
 struct CharClass {
     std::uint8_t bidi;     // BidiClass

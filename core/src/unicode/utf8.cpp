@@ -12,6 +12,15 @@ bool decode_utf8(std::string_view text, std::u32string& out) {
     return true;
 }
 
+bool is_well_formed_utf8(std::string_view text) noexcept {
+    std::size_t pos = 0;
+    char32_t code_point;
+    while (pos < text.size()) {
+        if (!next_code_point(text, pos, code_point)) return false;
+    }
+    return true;
+}
+
 void append_utf8(char32_t code_point, std::string& out) {
     if (code_point < 0x80) {
         out.push_back(static_cast<char>(code_point));

@@ -12,6 +12,10 @@ namespace quillet::unicode {
 // Reads only inside `text`.
 bool decode_utf8(std::string_view text, std::u32string& out);
 
+// Whether `text` is well-formed UTF-8: no truncated or overlong sequence, no surrogate,
+// nothing above U+10FFFF. Every str gives such bytes; a buffer nobody validated may not.
+bool is_well_formed_utf8(std::string_view text) noexcept;
+
 // Appends the UTF-8 form of a valid scalar value to `out`.
 void append_utf8(char32_t code_point, std::string& out);
 

@@ -38,6 +38,21 @@ public:
         size_ += text.size();
     }
 
+    // Appends the ASCII bytes of `text` from `pos` up to its next non-ASCII byte, A to Z
+    // lower-cased, and returns the position of that byte (or the end). The room is made once
+    // for the whole run: a byte is never more than one code point.
+    std::size_t append_lowered_ascii_run(std::string_view text, std::size_t pos) {
+        if (size_ + (text.size() - pos) > capacity_) grow(size_ + (text.size() - pos));
+        char32_t* out = data_ + size_;
+        for (; pos < text.size(); ++pos) {
+            const auto byte = static_cast<unsigned char>(text[pos]);
+            if (byte >= 0x80) break;
+            *out++ = byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+        }
+        size_ = static_cast<std::size_t>(out - data_);
+        return pos;
+    }
+
     void assign(std::u32string_view text) {
         size_ = 0;
         append(text);
@@ -89,9 +104,8 @@ class MappedFacts {
 public:
     // Takes the next code point of the mapped name.
     void add(char32_t c) noexcept {
-        // ASCII is in NFC, composes with nothing, and has no right-to-left bidi class.
         if (c < 0x80) {
-            last_combining_class_ = 0;
+            add_ascii();
             return;
         }
         const generated::CharClass& cls = char_class(c);
@@ -99,6 +113,21 @@ public:
         has_right_to_left_ |= ((kRightToLeftClasses >> cls.bidi) & 1) != 0;
         // The two joiners differ in their lowest bit alone.
         has_joiner_ |= (c | 1) == kZeroWidthJoiner;
+    }
+
+    // Takes one or more ASCII code points: ASCII is in NFC, composes with nothing, and has
+    // no right-to-left bidi class.
+    void add_ascii() noexcept { last_combining_class_ = 0; }
+
+    // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
+    // its row carries: the same as adding those code points one by one.
+    void add_output(const generated::IdnaRow& row) noexcept {
+        const std::uint8_t first = row.output_first_combining_class;
+        nfc_quick_ = nfc_quick_ && (row.output_flags & generated::kOutputNfcQuick) != 0 &&
+                     (first == 0 || last_combining_class_ <= first);
+        last_combining_class_ = row.output_last_combining_class;
+        has_right_to_left_ |= (row.output_flags & generated::kOutputRightToLeft) != 0;
+        has_joiner_ |= (row.output_flags & generated::kOutputJoiner) != 0;
     }
 
     // Starts over for a name that normalization has rewritten.
@@ -121,25 +150,23 @@ private:
 // character is valid.
 bool map_and_normalize(std::string_view name, MappedName& mapped, MappedFacts& facts) {
     for (std::size_t pos = 0; pos < name.size();) {
-        const auto byte = static_cast<unsigned char>(name[pos]);
-        if (byte < 0x80) {
-            mapped.push_back(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
-            facts.add(byte);
-            ++pos;
+        if (static_cast<unsigned char>(name[pos]) < 0x80) {
+            pos = mapped.append_lowered_ascii_run(name, pos);
+            facts.add_ascii();
             continue;
         }
         char32_t c;
         if (!next_code_point(name, pos, c)) return false;
-        const IdnaMapping mapping = idna_mapping(c);
-        switch (mapping.status) {
+        const generated::IdnaRow& row = idna_row(c);
+        switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
                 mapped.push_back(c);
-                facts.add(c);
+                facts.add_output(row);
                 break;
             case IdnaStatus::mapped:
-                mapped.append(mapping.replacement);
-                for (const char32_t r : mapping.replacement) facts.add(r);
+                mapped.append(idna_replacement(row));
+                facts.add_output(row);
                 break;
             case IdnaStatus::ignored: break;
             case IdnaStatus::disallowed: return false;
