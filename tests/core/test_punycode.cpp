@@ -211,9 +211,40 @@ std::string rfc3492_encode(std::u32string_view label) {
     return out;
 }
 
-// Random labels on both sides of 63 code points, where the encoder's buffers move from the
-// stack to the heap: few or many distinct values, repeats, basic code points among them,
-// small and large code points.
+// Labels at the edges of the short-label encoder (up to 64 code points, one mask bit per
+// position), each against the procedure as it reads.
+struct EdgeLabel {
+    std::u32string label;
+    const char* why;
+};
+std::u32string repeated(std::size_t count, char32_t c) { return std::u32string(count, c); }
+
+class PunycodeEncodeEdge : public testing::TestWithParam<EdgeLabel> {};
+
+TEST_P(PunycodeEncodeEdge, AgreesWithTheProcedureAsItReads) {
+    const std::u32string& label = GetParam().label;
+    std::string encoded;
+    ASSERT_TRUE(punycode_encode(label, encoded));
+    EXPECT_EQ(encoded, rfc3492_encode(label));
+    EXPECT_EQ(quillet::unicode::punycode_size(label), encoded.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortLabelEdges, PunycodeEncodeEdge,
+    testing::Values(EdgeLabel{repeated(63, U'a') + U'􏿿', "64 code points, the last in bit 63"},
+                    EdgeLabel{repeated(64, U'a') + U'􏿿', "65 code points: the general encoder"},
+                    EdgeLabel{U'􏿿' + repeated(63, U'a'), "non-basic first, basic after it"},
+                    EdgeLabel{repeated(64, U'􏿿'), "64 repeats of the largest code point"},
+                    EdgeLabel{repeated(65, U'􏿿'), "65 repeats of the largest code point"},
+                    EdgeLabel{repeated(64, U''), "64 repeats of the smallest non-basic"},
+                    EdgeLabel{U"􏿿􏿿", "repeats interleaved, largest first"},
+                    EdgeLabel{U"éééxé", "repeats on both sides of a basic one"},
+                    EdgeLabel{U"􏿾􏿿", "adjacent values at the top, delta of one step"},
+                    EdgeLabel{U"abcü", "basic text then one non-basic at the end"}));
+
+// Random labels on both sides of 63 and 64 code points, where the encoder's buffers move from
+// the stack to the heap and the short-label encoder hands over: few or many distinct values,
+// repeats, basic code points among them, small and large code points.
 TEST(PunycodeEncode, AgreesWithTheProcedureAsItReads) {
     std::mt19937 random(3492);
     const std::array<char32_t, 4> kTops = {0xFF, 0x7FF, 0xFFFF, 0x10FFFF};

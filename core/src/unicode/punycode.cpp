@@ -123,6 +123,78 @@ private:
     std::size_t size_ = 0;
 };
 
+// Puts `delta` as a variable-length number of digits under `bias`.
+template <class Delta, class Output>
+void put_delta(Delta delta, Delta bias, Output& out) noexcept {
+    for (Delta k = kBase;; k += kBase) {
+        const Delta t = threshold<Delta>(k, bias);
+        if (delta < t) break;
+        const Delta quotient = divide<Delta>(delta - t, kBase - t);
+        out.put(encode_digit(delta - quotient * (kBase - t)));
+        delta = quotient;
+    }
+    out.put(encode_digit(delta));
+}
+
+// The longest label encode_short takes: one bit per position in a 64-bit mask.
+constexpr std::size_t kLongestShort = 64;
+
+// The encoder for labels of up to kLongestShort code points, where rescanning the label for
+// every distinct code point costs more than the insertions themselves. Each non-basic code
+// point is packed with its position into one key, value above position, so one sort orders
+// the insertions as the encoder makes them: by value, then left to right. At each insertion
+// the positions already filled are exactly those holding a smaller value or the same value
+// further left, so a mask of them gives the insertion's index with one popcount, and the
+// delta is the distance between successive (value, index) states.
+template <class Output>
+void encode_short(std::u32string_view label, Output& out) noexcept {
+    constexpr unsigned kPositionBits = 6;
+    static_assert(kLongestShort <= (1U << kPositionBits));
+    static_assert((std::uint64_t{kMaxCodePoint} << kPositionBits) < (std::uint64_t{1} << 32));
+    std::uint32_t keys[kLongestShort];
+    std::uint32_t key_count = 0;
+    std::uint64_t filled = 0;
+    std::uint32_t basic = 0;
+    for (std::uint32_t position = 0; position < label.size(); ++position) {
+        const char32_t c = label[position];
+        if (c < kInitialN) {
+            out.put(static_cast<char>(c));
+            filled |= std::uint64_t{1} << position;
+            ++basic;
+        } else {
+            keys[key_count++] = (static_cast<std::uint32_t>(c) << kPositionBits) | position;
+        }
+    }
+    if (basic > 0) out.put(kDelimiter);
+
+    for (std::uint32_t i = 1; i < key_count; ++i) {
+        const std::uint32_t key = keys[i];
+        std::uint32_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
+    }
+
+    // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
+    // non-negative delta.
+    std::uint32_t n = kInitialN;
+    std::uint32_t next_index = 0;
+    std::uint32_t bias = kInitialBias;
+    std::uint32_t handled = basic;
+    for (std::uint32_t i = 0; i < key_count; ++i) {
+        const std::uint32_t value = keys[i] >> kPositionBits;
+        const std::uint32_t position = keys[i] & ((1U << kPositionBits) - 1);
+        const auto index = static_cast<std::uint32_t>(
+            std::popcount(filled & ((std::uint64_t{1} << position) - 1)));
+        const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
+        put_delta<std::uint32_t>(delta, bias, out);
+        bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
+        filled |= std::uint64_t{1} << position;
+        n = value;
+        next_index = index + 1;
+        ++handled;
+    }
+}
+
 // The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
 // no delta can reach 2^32 (divisions are cheaper), 64 bits otherwise. Takes the non-basic
 // code points of the label sorted and without repeats, and puts the form to `out`, which
@@ -165,15 +237,7 @@ bool encode_in(std::u32string_view label, std::span<const char32_t> distinct_non
                 continue;
             }
             if (c != n) continue;
-            Delta q = delta;
-            for (Delta k = kBase;; k += kBase) {
-                const Delta t = threshold<Delta>(k, bias);
-                if (q < t) break;
-                const Delta quotient = divide<Delta>(q - t, kBase - t);
-                out.put(encode_digit(q - quotient * (kBase - t)));
-                q = quotient;
-            }
-            out.put(encode_digit(q));
+            put_delta<Delta>(delta, bias, out);
             bias = adapt<Delta>(delta, handled + 1, handled == basic);
             delta = 0;
             ++handled;
@@ -206,6 +270,10 @@ constexpr std::size_t kLongestOnStack = 63;
 // Runs the encoder on `label` with `out`, in the narrowest arithmetic that cannot overflow.
 template <class Output>
 bool encode_to(std::u32string_view label, Output& out) {
+    if (label.size() <= kLongestShort) {
+        encode_short(label, out);
+        return true;
+    }
     // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
     constexpr std::size_t kLongestFor32Bits = 3800;
     char32_t non_basic_on_stack[kLongestOnStack];
