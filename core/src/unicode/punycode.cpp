@@ -136,6 +136,15 @@ void put_delta(Delta delta, Delta bias, Output& out) noexcept {
     out.put(encode_digit(delta));
 }
 
+// The number of set bits of `bits`. std::popcount is a library call on a baseline x86-64
+// build (no POPCNT instruction); this sum of bit fields stays inline at a dozen instructions.
+unsigned count_ones(std::uint64_t bits) noexcept {
+    bits -= (bits >> 1) & UINT64_C(0x5555555555555555);
+    bits = (bits & UINT64_C(0x3333333333333333)) + ((bits >> 2) & UINT64_C(0x3333333333333333));
+    bits = (bits + (bits >> 4)) & UINT64_C(0x0F0F0F0F0F0F0F0F);
+    return static_cast<unsigned>((bits * UINT64_C(0x0101010101010101)) >> 56);
+}
+
 // The longest label encode_short takes: one bit per position in a 64-bit mask.
 constexpr std::size_t kLongestShort = 64;
 
@@ -144,7 +153,7 @@ constexpr std::size_t kLongestShort = 64;
 // point is packed with its position into one key, value above position, so one sort orders
 // the insertions as the encoder makes them: by value, then left to right. At each insertion
 // the positions already filled are exactly those holding a smaller value or the same value
-// further left, so a mask of them gives the insertion's index with one popcount, and the
+// further left, so a mask of them gives the insertion's index by counting its bits, and the
 // delta is the distance between successive (value, index) states.
 template <class Output>
 void encode_short(std::u32string_view label, Output& out) noexcept {
@@ -183,8 +192,7 @@ void encode_short(std::u32string_view label, Output& out) noexcept {
     for (std::uint32_t i = 0; i < key_count; ++i) {
         const std::uint32_t value = keys[i] >> kPositionBits;
         const std::uint32_t position = keys[i] & ((1U << kPositionBits) - 1);
-        const auto index = static_cast<std::uint32_t>(
-            std::popcount(filled & ((std::uint64_t{1} << position) - 1)));
+        const std::uint32_t index = count_ones(filled & ((std::uint64_t{1} << position) - 1));
         const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
         put_delta<std::uint32_t>(delta, bias, out);
         bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
