@@ -242,8 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeLabel{U"􏿾􏿿", "adjacent values at the top, delta of one step"},
                     EdgeLabel{U"abcü", "basic text then one non-basic at the end"}));
 
-// Random labels on both sides of 63 and 64 code points, where the encoder's buffers move from
-// the stack to the heap and the short-label encoder hands over: few or many distinct values,
+// Random labels on both sides of 64 code points, where the short-label encoder hands over
+// and the output buffer moves from the stack to the heap: few or many distinct values,
 // repeats, basic code points among them, small and large code points.
 TEST(PunycodeEncode, AgreesWithTheProcedureAsItReads) {
     std::mt19937 random(3492);

@@ -272,10 +272,8 @@ void sort_code_points(char32_t* begin, char32_t* end) noexcept {
     }
 }
 
-// Labels of real names fit the encoder's buffers on the stack; only longer ones need the heap.
-constexpr std::size_t kLongestOnStack = 63;
-
-// Runs the encoder on `label` with `out`, in the narrowest arithmetic that cannot overflow.
+// Runs the encoder on `label` with `out`: the short-label encoder for real names, the general
+// one, in the narrowest arithmetic that cannot overflow, for what mapping may expand beyond.
 template <class Output>
 bool encode_to(std::u32string_view label, Output& out) {
     if (label.size() <= kLongestShort) {
@@ -284,13 +282,8 @@ bool encode_to(std::u32string_view label, Output& out) {
     }
     // A delta stays below (U+10FFFF + 1) * (label length + 3), under 2^32 for these.
     constexpr std::size_t kLongestFor32Bits = 3800;
-    char32_t non_basic_on_stack[kLongestOnStack];
-    std::u32string non_basic_on_heap;
-    char32_t* non_basic = non_basic_on_stack;
-    if (label.size() > kLongestOnStack) {
-        non_basic_on_heap.resize(label.size());
-        non_basic = non_basic_on_heap.data();
-    }
+    std::u32string non_basic_buffer(label.size(), U'\0');
+    char32_t* non_basic = non_basic_buffer.data();
     // The code points are inserted in increasing order, each value once.
     char32_t* non_basic_end = std::copy_if(label.begin(), label.end(), non_basic,
                                            [](char32_t c) { return c >= kInitialN; });
@@ -306,10 +299,11 @@ bool encode_to(std::u32string_view label, Output& out) {
 // whether it took it.
 template <class Deliver>
 bool encode_through(std::u32string_view label, Deliver deliver) {
-    char output_on_stack[kLongestOnStack * (kMaxDigitsPerDelta + 1) + 1];
+    // The labels of real names, those the short-label encoder takes, fit on the stack.
+    char output_on_stack[kLongestShort * (kMaxDigitsPerDelta + 1) + 1];
     std::string output_on_heap;
     char* output = output_on_stack;
-    if (label.size() > kLongestOnStack) {
+    if (label.size() > kLongestShort) {
         output_on_heap.resize(label.size() * (kMaxDigitsPerDelta + 1) + 1);
         output = output_on_heap.data();
     }
