@@ -126,6 +126,10 @@ const std::vector<KindCase> kKindRows = {
     {"a\u009fb@example.com", true, Kind::InvalidCharacter, "last C1 control"},
     {"a\u200b..b@example.com", true, Kind::ConsecutiveDots, "dots before forbidden points"},
     {"\u00e9\u200b@localhost", true, Kind::InvalidCharacter, "forbidden beats domain"},
+    {"e\u0301\u200b@example.com", true, Kind::InvalidCharacter,
+     "forbidden after a mark NFC composes"},
+    {"\u0316\u0334\u00850@example.com", true, Kind::InvalidCharacter,
+     "forbidden after marks out of canonical order"},
     // Domain kinds come back unchanged.
     {"user@", true, Kind::InvalidDomain, "empty domain"},
     {"user@localhost", true, Kind::InvalidDomain, "single-label domain"},

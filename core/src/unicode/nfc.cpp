@@ -16,9 +16,8 @@
 namespace quillet::unicode {
 namespace {
 
-// Below U+0300 every code point is a starter that is NFC on its own and composes with nothing
-// before it; it may still decompose (U+00C0 and up) when a mark after it needs reordering.
-constexpr char32_t kFirstNonTrivial = 0x300;
+// A code point below kFirstNonTrivialForNfc may still decompose (U+00C0 and up) when a mark
+// after it needs reordering.
 constexpr char32_t kFirstDecomposable = 0xC0;
 
 // Hangul syllables are LV or LVT jamo sequences numbered in order (Unicode 3.12).
@@ -52,7 +51,7 @@ char32_t compose_pair(char32_t first, char32_t second) noexcept {
 
 // Only code points whose quick check says "maybe" are the second of a primary composite.
 bool may_compose_back(char32_t c) noexcept {
-    return c >= kFirstNonTrivial &&
+    return c >= kFirstNonTrivialForNfc &&
            char_class(c).nfc_quick_check == static_cast<std::uint8_t>(NfcQuickCheck::maybe);
 }
 
@@ -197,21 +196,12 @@ private:
     std::size_t capacity_ = kInline;
 };
 
-// One step of the quick check; `last_class` carries the combining class between steps.
-bool quick_check_step(char32_t c, std::uint8_t& last_class) noexcept {
-    if (c < kFirstNonTrivial) {
-        last_class = 0;
-        return true;
-    }
-    return nfc_quick_check_step(char_class(c), last_class);
-}
-
 }  // namespace
 
 bool is_nfc_quick(std::u32string_view text) noexcept {
     std::uint8_t last_class = 0;
     for (const char32_t c : text) {
-        if (!quick_check_step(c, last_class)) return false;
+        if (!nfc_quick_check_step(c, last_class)) return false;
     }
     return true;
 }
@@ -221,7 +211,7 @@ bool is_nfc_quick_utf8(std::string_view text) noexcept {
     std::size_t pos = 0;
     char32_t c;
     while (pos < text.size()) {
-        if (!next_code_point(text, pos, c) || !quick_check_step(c, last_class)) return false;
+        if (!next_code_point(text, pos, c) || !nfc_quick_check_step(c, last_class)) return false;
     }
     return true;
 }

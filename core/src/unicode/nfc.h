@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "unicode/char_class.h"
 #include "unicode/properties.h"
 #include "unicode/table_types.h"
 
@@ -19,6 +20,19 @@ inline bool nfc_quick_check_step(const generated::CharClass& cls,
     if (cls.combining_class != 0 && last_class > cls.combining_class) return false;
     last_class = cls.combining_class;
     return true;
+}
+
+// Below U+0300 every code point is a starter that is NFC on its own and composes with nothing
+// before it.
+inline constexpr char32_t kFirstNonTrivialForNfc = 0x300;
+
+// The same step for a code point, looking its class record up only when it may need it.
+inline bool nfc_quick_check_step(char32_t c, std::uint8_t& last_class) noexcept {
+    if (c < kFirstNonTrivialForNfc) {
+        last_class = 0;
+        return true;
+    }
+    return nfc_quick_check_step(char_class(c), last_class);
 }
 
 // Whether `text` is already in NFC by the quick check alone; false means "no" or "maybe".

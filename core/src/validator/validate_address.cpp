@@ -17,6 +17,7 @@
 #include "rules/limits.h"
 #include "simd/kernel.h"
 #include "unicode/nfc.h"
+#include "unicode/utf8.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -55,51 +56,59 @@ static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
 struct LocalScan {
     std::optional<ValidationErrorKind> kind;
     bool non_ascii = false;  // some byte is 0x80 or above: the part is not all ASCII
+    bool nfc = true;         // the NFC quick check said "yes": no need to normalize
 };
-
-// The character pass: one left-to-right walk, so whichever of ".." and a refused character
-// comes first decides. Non-ASCII bytes are judged only by the flag here; the forbidden code
-// points are looked for afterwards.
-LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
-    LocalScan scan;
-    bool after_dot = false;
-    for (const char c : local) {
-        switch (kLocalTable[static_cast<unsigned char>(c)]) {
-            case kAccepted: after_dot = false; break;
-            case kDot:
-                if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
-                after_dot = true;
-                break;
-            case kNonAscii:
-                if (!allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
-                scan.non_ascii = true;
-                after_dot = false;
-                break;
-            default: return {ValidationErrorKind::InvalidCharacter};
-        }
-    }
-    return scan;
-}
 
 // Code points that cannot be seen or are control characters, so an address holding them
 // looks the same as one without: the C1 controls, the zero width space and joiners, and
-// the byte order mark. Matching their UTF-8 forms needs no decoding, since in valid UTF-8
-// these lead bytes always start a character.
-bool has_forbidden_code_point(std::string_view local) noexcept {
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const auto c = static_cast<unsigned char>(local[i]);
-        if (c == 0xC2 && i + 1 < local.size()) {
-            const auto next = static_cast<unsigned char>(local[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) return true;  // U+0080..U+009F
-        } else if (c == 0xE2 && i + 2 < local.size() && local[i + 1] == '\x80') {
-            const auto last = static_cast<unsigned char>(local[i + 2]);
-            if (last >= 0x8B && last <= 0x8D) return true;  // U+200B..U+200D
-        } else if (c == 0xEF && i + 2 < local.size() && local[i + 1] == '\xBB' &&
-                   local[i + 2] == '\xBF') {
-            return true;  // U+FEFF
+// the byte order mark.
+constexpr bool is_forbidden_code_point(char32_t c) noexcept {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
+}
+
+// The character pass: one left-to-right walk, so whichever of ".." and a refused character
+// comes first decides; a forbidden code point is refused only when neither comes at all.
+// Each non-ASCII character is decoded once, for both the forbidden code points and the NFC
+// quick check.
+LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
+    LocalScan scan;
+    bool after_dot = false;
+    bool forbidden = false;
+    std::uint8_t last_class = 0;  // the quick check's combining class so far
+    std::size_t pos = 0;
+    while (pos < local.size()) {
+        switch (kLocalTable[byte_at(local, pos)]) {
+            case kAccepted:
+                after_dot = false;
+                last_class = 0;
+                ++pos;
+                break;
+            case kDot:
+                if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
+                after_dot = true;
+                last_class = 0;
+                ++pos;
+                break;
+            case kNonAscii: {
+                if (!allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
+                scan.non_ascii = true;
+                after_dot = false;
+                char32_t c;
+                if (!unicode::next_code_point(local, pos, c)) {
+                    // Not reached with the valid UTF-8 callers give; normalizing then reports it.
+                    scan.nfc = false;
+                    ++pos;
+                    break;
+                }
+                forbidden |= is_forbidden_code_point(c);
+                scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
+                break;
+            }
+            default: return {ValidationErrorKind::InvalidCharacter};
         }
     }
-    return false;
+    if (forbidden) return {ValidationErrorKind::InvalidCharacter};
+    return scan;
 }
 
 // The domain as it appears in `normalized`, written to `out`: ASCII letters lower-cased,
@@ -298,15 +307,11 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
     const LocalScan scan = check_local_characters(local, allow_smtputf8);
     if (scan.kind) return *scan.kind;
 
-    // An ASCII local part is its own normal form; only a non-ASCII one is normalized.
+    // A local part in NFC already, ASCII included, is written to the record as it stands,
+    // with no copy and nothing to check again.
     std::string nfc;
     std::string_view normalized_local = local;
-    if (scan.non_ascii && has_forbidden_code_point(local)) {
-        return ValidationErrorKind::InvalidCharacter;
-    }
-    // A local part in NFC already is written to the record as it stands, with no copy and
-    // nothing to check again.
-    if (scan.non_ascii && !unicode::is_nfc_quick_utf8(local)) {
+    if (!scan.nfc) {
         nfc = to_nfc(local);
         // NFC can turn an accepted character into a refused ASCII one (U+037E GREEK QUESTION
         // MARK becomes ';'); the normalized address must pass the rules it came through.
