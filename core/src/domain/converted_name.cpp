@@ -13,9 +13,9 @@
 
 namespace quillet {
 
-namespace {
+using unicode::kAcePrefix;
 
-constexpr std::u32string_view kAcePrefix = U"xn--";
+namespace {
 
 // The first label rule that `label`, an ASCII label of the form as it stands, breaks.
 std::optional<ValidationErrorKind> ascii_label_fault(std::u32string_view label) noexcept {

@@ -21,7 +21,6 @@ namespace quillet::unicode {
 namespace {
 
 constexpr char32_t kLabelSeparator = U'.';
-constexpr std::u32string_view kAcePrefix = U"xn--";
 
 // The name after mapping. Every name the domain check converts (253 bytes at most) fits on
 // the stack unless mapping expands it several times over; only then is the heap used.

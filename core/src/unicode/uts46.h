@@ -10,6 +10,9 @@
 
 namespace quillet::unicode {
 
+// What begins the ASCII form of every label that holds a code point above U+007F.
+inline constexpr std::u32string_view kAcePrefix = U"xn--";
+
 // Takes the labels of a name's ASCII form in order, as the conversion settles each, instead
 // of the form as text; a '.' stands between every two of them. A caller that needs only
 // facts about the form (its lengths and byte classes) learns them without spelling out the
