@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "reference_checks.h"
 
@@ -40,6 +41,12 @@ TEST_P(FastIsValidTable, Verdict) {
     const Case& c = row();
     EXPECT_EQ(fast_is_valid(c.text, c.smtputf8), c.expected)
         << c.why << " (" << c.text.size() << " bytes, allow_smtputf8=" << c.smtputf8 << ")";
+    // A str holding the text gets the same answer from its code units.
+    if (const auto forms = quillet::testing_support::code_unit_forms(c.text)) {
+        quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+            EXPECT_EQ(fast_is_valid(units, c.smtputf8), c.expected) << c.why << ", " << width;
+        });
+    }
 }
 
 // A printable-ASCII text of n bytes with one '@' in the middle and a '.' after it.

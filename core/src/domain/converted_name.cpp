@@ -216,7 +216,10 @@ std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
     return checked.fault();
 }
 
-bool converted_name_passes(std::string_view name) {
+namespace {
+
+template <class Name>
+bool name_passes(const Name& name) {
     LabelRules bounded(false);
     if (!unicode::to_ascii_labels(name, bounded)) return false;
     if (bounded.name_passes()) return true;
@@ -225,5 +228,15 @@ bool converted_name_passes(std::string_view name) {
     LabelRules exact(true);
     return unicode::to_ascii_labels(name, exact) && exact.name_passes();
 }
+
+}  // namespace
+
+bool converted_name_passes(std::string_view name) { return name_passes(name); }
+
+bool converted_name_passes(std::span<const std::uint8_t> name) { return name_passes(name); }
+
+bool converted_name_passes(std::span<const std::uint16_t> name) { return name_passes(name); }
+
+bool converted_name_passes(std::span<const std::uint32_t> name) { return name_passes(name); }
 
 }  // namespace quillet

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "error_kind.h"
@@ -40,5 +42,11 @@ std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
 // is never built: an encoded label is judged by its Punycode's size alone, and mostly by a
 // bound on that size.
 bool converted_name_passes(std::string_view name);
+
+// The same for a name given as the code units of a str, one code point each, none of them a
+// surrogate: the answer for its UTF-8 form, which is never written.
+bool converted_name_passes(std::span<const std::uint8_t> name);
+bool converted_name_passes(std::span<const std::uint16_t> name);
+bool converted_name_passes(std::span<const std::uint32_t> name);
 
 }  // namespace quillet

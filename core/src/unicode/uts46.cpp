@@ -10,6 +10,7 @@
 
 #include "unicode/bidi_rule.h"
 #include "unicode/char_class.h"
+#include "unicode/code_units.h"
 #include "unicode/joiner_rule.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"
@@ -37,16 +38,17 @@ public:
         size_ += text.size();
     }
 
-    // Appends the ASCII bytes of `text` from `pos` up to its next non-ASCII byte, A to Z
-    // lower-cased, and returns the position of that byte (or the end). The room is made once
-    // for the whole run: a byte is never more than one code point.
-    std::size_t append_lowered_ascii_run(std::string_view text, std::size_t pos) {
+    // Appends the ASCII units of `text` from `pos` up to its next non-ASCII unit, A to Z
+    // lower-cased, and returns the position of that unit (or the end). The room is made once
+    // for the whole run: a unit is never more than one code point.
+    template <class Text>
+    std::size_t append_lowered_ascii_run(const Text& text, std::size_t pos) {
         if (size_ + (text.size() - pos) > capacity_) grow(size_ + (text.size() - pos));
         char32_t* out = data_ + size_;
         for (; pos < text.size(); ++pos) {
-            const auto byte = static_cast<unsigned char>(text[pos]);
-            if (byte >= 0x80) break;
-            *out++ = byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte;
+            const char32_t unit = unit_at(text, pos);
+            if (unit >= 0x80) break;
+            *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
         }
         size_ = static_cast<std::size_t>(out - data_);
         return pos;
@@ -147,9 +149,10 @@ private:
 // puts the result into NFC, noting in `facts` what the later rules need. ASCII never reaches
 // the table: with UseSTD3ASCIIRules off, A to Z map to a to z and every other ASCII
 // character is valid.
-bool map_and_normalize(std::string_view name, MappedName& mapped, MappedFacts& facts) {
+template <class Text>
+bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts) {
     for (std::size_t pos = 0; pos < name.size();) {
-        if (static_cast<unsigned char>(name[pos]) < 0x80) {
+        if (unit_at(name, pos) < 0x80) {
             pos = mapped.append_lowered_ascii_run(name, pos);
             facts.add_ascii();
             continue;
@@ -326,9 +329,10 @@ bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
     }
 }
 
-}  // namespace
-
-bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink) {
+// Everything after the mapping pass reads the mapped name alone, whatever form the name
+// came in.
+template <class Text>
+bool convert_name(const Text& name, AsciiLabelSink& sink) {
     MappedName mapped;
     MappedFacts facts;
     if (!map_and_normalize(name, mapped, facts)) return false;
@@ -343,6 +347,24 @@ bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink) {
     }
     if (!facts.has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
     return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
+}
+
+}  // namespace
+
+bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink) {
+    return convert_name(name, sink);
+}
+
+bool to_ascii_labels(std::span<const std::uint8_t> name, AsciiLabelSink& sink) {
+    return convert_name(name, sink);
+}
+
+bool to_ascii_labels(std::span<const std::uint16_t> name, AsciiLabelSink& sink) {
+    return convert_name(name, sink);
+}
+
+bool to_ascii_labels(std::span<const std::uint32_t> name, AsciiLabelSink& sink) {
+    return convert_name(name, sink);
 }
 
 bool to_ascii(std::string_view name, std::string& out) {

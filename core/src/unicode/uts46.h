@@ -3,6 +3,7 @@
 // label may begin with "xn--"), VerifyDnsLength off (empty labels and any length pass).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,13 @@ protected:
 // binds the whole name, is checked after the last one. False at the first error, or when
 // the sink refuses a label. The views passed to `sink` live until this returns.
 bool to_ascii_labels(std::string_view name, AsciiLabelSink& sink);
+
+// The same conversion for a name given as the code units of a str, one code point each
+// (Latin-1, UCS-2 or UCS-4 storage), read where they lie: no UTF-8 form is written or
+// decoded. A surrogate fails the conversion, as ill-formed UTF-8 does.
+bool to_ascii_labels(std::span<const std::uint8_t> name, AsciiLabelSink& sink);
+bool to_ascii_labels(std::span<const std::uint16_t> name, AsciiLabelSink& sink);
+bool to_ascii_labels(std::span<const std::uint32_t> name, AsciiLabelSink& sink);
 
 // Appends the ASCII form of `name` to `out`: every code point mapped, the whole text put
 // into NFC, split into labels at U+002E, "xn--" labels decoded and checked, every label

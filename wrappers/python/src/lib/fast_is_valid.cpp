@@ -1,67 +1,148 @@
 #include "lib/fast_is_valid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
-#include "bytes.h"
 #include "domain/ascii_name.h"
+#include "domain/converted_name.h"
 #include "domain/validate_domain.h"
-#include "fastpath/fast_check.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
+#include "unicode/code_units.h"
 #include "unicode/utf8.h"
+#include "unicode/white_space.h"
 #include "validator/text.h"
 
 namespace quillet {
 namespace {
 
-// The size of the local part, checked character by character while looking for the '@' that
-// ends it; nothing when no '@' comes within the 64-byte limit, a character breaks a rule or
-// a non-ASCII sequence is ill-formed UTF-8 (bytes from a buffer nobody validated, an Arrow
-// column's, may not be text at all). A second '@' is left to the domain, whose label rules
-// refuse it as they refuse every byte that is not a letter, digit or hyphen, before IDNA and
-// after it alike.
-std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smtputf8) {
+using unicode::unit_at;
+using unicode::utf8_length;
+using unicode::utf8_size;
+
+// Moves `i` past the non-ASCII character that starts there and `bytes` past its UTF-8 form;
+// false when it is ill-formed UTF-8.
+bool take_non_ascii(std::string_view text, std::size_t& i, std::size_t& bytes) noexcept {
+    char32_t code_point;
+    if (!unicode::next_code_point(text, i, code_point)) return false;
+    bytes = i;
+    return true;
+}
+
+template <class Unit>
+bool take_non_ascii(std::span<const Unit> units, std::size_t& i, std::size_t& bytes) noexcept {
+    bytes += utf8_length(units[i++]);
+    return true;
+}
+
+// The position of the '@' that ends the local part, checked character by character on the
+// way; nothing when no '@' comes within the 64-byte limit (counted in UTF-8 bytes, whatever
+// the form of the text), a character breaks a rule or a non-ASCII sequence is ill-formed
+// UTF-8 (bytes from a buffer nobody validated, an Arrow column's, may not be text at all).
+// A second '@' is left to the domain, whose label rules refuse it as they refuse every byte
+// that is not a letter, digit or hyphen, before IDNA and after it alike.
+template <class Text>
+std::optional<std::size_t> scan_local_part(const Text& text, bool allow_smtputf8) {
     static_assert(!is_label_byte('@'));
-    const std::size_t end = std::min(text.size(), kMaxLocalPartSize + 1);
     // Set at the start too: a leading '.' is refused like a doubled one, and so is an empty
     // local part or one ending in '.', when the '@' follows.
     bool after_dot = true;
-    for (std::size_t i = 0; i < end;) {
-        const unsigned char b = byte_at(text, i);
-        if (b >= 0x80) {
-            char32_t code_point;
-            if (!allow_smtputf8 || !unicode::next_code_point(text, i, code_point)) {
-                return std::nullopt;
-            }
+    std::size_t bytes = 0;  // of the UTF-8 form, before unit i
+    for (std::size_t i = 0; i < text.size() && bytes <= kMaxLocalPartSize;) {
+        const char32_t c = unit_at(text, i);
+        if (c >= 0x80) {
+            if (!allow_smtputf8 || !take_non_ascii(text, i, bytes)) return std::nullopt;
             after_dot = false;
             continue;
         }
-        if (b == '@') {
+        if (c == '@') {
             if (after_dot) return std::nullopt;
             return i;
         }
-        if (b == '.') {
+        if (c == '.') {
             if (after_dot) return std::nullopt;
             after_dot = true;
-        } else if (is_local_byte(b)) {
+        } else if (is_local_byte(static_cast<unsigned char>(c))) {
             after_dot = false;
         } else {
             return std::nullopt;
         }
         ++i;
+        ++bytes;
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-// Tiers 1 and 2 are one call into the active kernel.
-bool fast_is_valid(std::string_view text, bool allow_smtputf8) {
-    if (const std::optional<bool> verdict = fast_tiers(text)) return *verdict;
-    return unicode_check(text, allow_smtputf8);
+template <class Unit>
+bool is_ascii(std::span<const Unit> units) noexcept {
+    return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
 }
+
+template <class Unit>
+std::span<const Unit> trim_white_space(std::span<const Unit> units) noexcept {
+    while (!units.empty() && unicode::is_white_space(units.front())) units = units.subspan(1);
+    while (!units.empty() && unicode::is_white_space(units.back())) {
+        units = units.first(units.size() - 1);
+    }
+    return units;
+}
+
+// unicode_check of the UTF-8 form of `units`, which passed the structural pre-checks: its
+// domain takes at most 253 bytes.
+template <class Unit>
+bool unicode_check_units(std::span<const Unit> text, bool allow_smtputf8) {
+    const std::span<const Unit> trimmed = trim_white_space(text);
+    const std::optional<std::size_t> at = scan_local_part(trimmed, allow_smtputf8);
+    if (!at) return false;
+    const std::span<const Unit> domain = trimmed.subspan(*at + 1);
+    if (domain.empty() || domain.size() > kMaxDomainSize) return false;
+    // scan_name reads a non-ASCII byte only as such (a label holding one is left to IDNA),
+    // so one high byte per non-ASCII unit gives it the answer it gives the UTF-8 form.
+    std::array<char, kMaxDomainSize> narrowed;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+        narrowed[i] = static_cast<char>(domain[i] < 0x80 ? domain[i] : 0x80);
+    }
+    switch (scan_name({narrowed.data(), domain.size()})) {
+        case NameScan::Refused: return false;
+        case NameScan::Accepted: return true;
+        case NameScan::NeedsIdna: break;
+    }
+    return converted_name_passes(domain);
+}
+
+template <class Unit>
+bool fast_is_valid_units(std::span<const Unit> units, bool allow_smtputf8) {
+    // Every unit takes a byte at least, so a text of more units than the address limit is
+    // measured no further.
+    const bool over_limit = units.size() > kMaxAddressSize;
+    const std::size_t size = over_limit ? 0 : utf8_size(units);
+    if (over_limit ? is_ascii(units) : size == units.size()) {
+        // Plain ASCII, which only a caller with code units of its own passes here (a str of
+        // ASCII is read in place): the kernel's tiers judge it, with no length limit above
+        // 254 bytes for the long tier.
+        return fast_is_valid(std::string(units.begin(), units.end()), allow_smtputf8);
+    }
+    if (over_limit || size > kMaxAddressSize) return false;
+    // The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
+    // Unicode tier measures the trimmed text, so leading or trailing whitespace would let
+    // through what these refuse.
+    const auto first_at = std::find(units.begin(), units.end(), Unit{'@'});
+    if (first_at == units.end() || std::find(first_at + 1, units.end(), Unit{'@'}) != units.end()) {
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(first_at - units.begin());
+    const std::size_t local_size = utf8_size(units.first(at));
+    const std::size_t domain_size = size - local_size - 1;
+    if (local_size < 1 || local_size > kMaxLocalPartSize) return false;
+    if (domain_size < kMinDomainSize || domain_size > kMaxDomainSize) return false;
+    if (std::find(first_at + 1, units.end(), Unit{'.'}) == units.end()) return false;
+    return unicode_check_units(units, allow_smtputf8);
+}
+
+}  // namespace
 
 bool unicode_check(std::string_view text, bool allow_smtputf8) {
     const std::string_view trimmed = trim_whitespace(text);
@@ -76,6 +157,18 @@ bool unicode_check(std::string_view text, bool allow_smtputf8) {
         case NameScan::NeedsIdna: break;
     }
     return is_valid_non_ascii_domain(domain);
+}
+
+bool fast_is_valid(std::span<const std::uint8_t> units, bool allow_smtputf8) {
+    return fast_is_valid_units(units, allow_smtputf8);
+}
+
+bool fast_is_valid(std::span<const std::uint16_t> units, bool allow_smtputf8) {
+    return fast_is_valid_units(units, allow_smtputf8);
+}
+
+bool fast_is_valid(std::span<const std::uint32_t> units, bool allow_smtputf8) {
+    return fast_is_valid_units(units, allow_smtputf8);
 }
 
 }  // namespace quillet
