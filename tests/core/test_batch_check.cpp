@@ -87,8 +87,8 @@ TEST(BatchCheckEach, MissingItemsKeepTheirPlaceAndAFailureStopsTheLoop) {
 }
 
 // Several blocks of the kernel's batch entry, the last one partial, with every kind of item
-// at block edges: nulls, texts in a scratch buffer that the next item overwrites, texts that
-// only the Unicode tier decides, and long ones.
+// at block edges: nulls, items the source judged itself, texts that only the Unicode tier
+// decides, and long ones.
 TEST(BatchCheckEach, EveryItemGetsItsOwnVerdictAcrossBlocks) {
     const std::vector<std::string_view> pool = {
         "user@example.com"sv,
@@ -102,20 +102,18 @@ TEST(BatchCheckEach, EveryItemGetsItsOwnVerdictAcrossBlocks) {
     const std::size_t count = 3 * quillet::kTiersBlockSize + 5;
     auto kind = [](std::size_t i) {
         return i % 11 == 0  ? quillet::Item::missing
-               : i % 5 == 0 ? quillet::Item::scratch_text
+               : i % 5 == 0 ? quillet::Item::valid
                             : quillet::Item::text;
     };
     for (const bool flag : {true, false}) {
-        std::string scratch;
+        // A judged item's verdict is the source's alone: the text in the view is not looked at.
         auto source = [&](std::size_t i, std::string_view& text) {
             const quillet::Item item = kind(i);
-            if (item == quillet::Item::scratch_text) {
-                scratch.assign(pool[i % pool.size()]);
-                text = scratch;
-            } else {
-                text = pool[i % pool.size()];
-            }
-            return item;
+            text = pool[i % pool.size()];
+            if (item != quillet::Item::valid) return item;
+            text = "not an address";
+            return fast_is_valid(pool[i % pool.size()], flag) ? quillet::Item::valid
+                                                              : quillet::Item::invalid;
         };
         std::vector<std::uint8_t> verdicts(count, 0xff);
         ASSERT_TRUE(quillet::batch_check_each(verdicts, flag, source));

@@ -99,6 +99,36 @@ def test_columns_of_several_blocks_equal_is_valid_one_by_one(kind, flag):
     assert batch_is_valid(KINDS[kind](values), allow_smtputf8=flag) == expected(values, flag)
 
 
+# Pieces of addresses at the edges of the rules, in all three widths a str stores: Latin-1
+# (whitespace U+0085 and U+00A0 among them), two-byte and four-byte characters, mapped,
+# ignored and joining characters, right-to-left letters, "xn--" labels.
+PIECES = st.sampled_from(
+    ["a", "Z", "7", ".", "-", "_", " ", "xn--", "bcher-kva", "é", "ü", "ß", "ÿ", "\x85", "\xa0"]
+    + ["例", "\u3000", "\u3002", "\uff41", "\u200d", "\u094d", "\u0915", "\u0628", "\u05d0"]
+    + ["\u0308", "\u00ad", "\U0001f600", "\U0001d49c"]
+) | st.characters(exclude_categories=("Cs",))
+# Mostly letters that pass in either part, so that many addresses are valid.
+LETTERS = st.sampled_from(["a", "b", "é", "ü", "ß", "ÿ", "例", "\U0001f600", "7"])
+WORDS = st.lists(LETTERS | LETTERS | PIECES, min_size=1, max_size=6).map("".join)
+ADDRESS_SHAPED = st.builds(
+    lambda local, labels, edge: edge + local + "@" + ".".join(labels) + edge,
+    WORDS,
+    st.lists(WORDS, min_size=2, max_size=4),
+    st.sampled_from(["", " ", "\u3000", "\xa0"]),
+)
+
+
+@settings(max_examples=400, deadline=None)
+@given(texts=st.lists(ADDRESS_SHAPED | st.text(), min_size=1, max_size=8), flag=st.booleans())
+def test_code_units_of_a_str_and_utf8_of_a_column_agree(texts, flag):
+    # A str is judged from its code units, an Arrow column from its UTF-8 bytes.
+    column = batch_is_valid(pa.array(texts, pa.string()), allow_smtputf8=flag)
+    assert [is_valid(t, allow_smtputf8=flag) for t in texts] == column
+    assert batch_is_valid(texts, allow_smtputf8=flag) == column
+    if flag:
+        assert [is_valid(t) for t in texts] == column
+
+
 @settings(max_examples=60, deadline=None)
 @given(values=items, data=st.data())
 def test_slices_start_at_their_offset(values, data):

@@ -23,18 +23,18 @@ static_assert(kValid == 1 && kInvalid == 0);
 
 // What a text source gives for one item.
 enum class Item : std::uint8_t {
-    text,          // the item's text was stored in the view, valid until the loop returns
-    scratch_text,  // the same, but in a scratch buffer that the next call overwrites
-    missing,       // a null: no text, no check
-    failed,        // the source could not read the item and has recorded why
+    text,     // the item's text was stored in the view, valid until the loop returns
+    valid,    // the source judged the item itself (a str read from its code units): valid
+    invalid,  // the same, invalid
+    missing,  // a null: no text, no check
+    failed,   // the source could not read the item and has recorded why
 };
 
 // Writes the verdict of item i of `source` to out[i], for every i of `out`, in order.
 // `source(i, text)` returns an Item; it is called once per item, in order. The items are
 // taken in blocks of kTiersBlockSize: the texts of a block are located first, then the first
 // two tiers judge them all in one call into the kernel, while they are still in the cache,
-// and the texts those tiers leave undecided go to the Unicode tier. A scratch text is judged
-// at once, before the next call can overwrite it.
+// and the texts those tiers leave undecided go to the Unicode tier.
 // Stops at the first failed item and returns false; the verdicts of its block and of the
 // items after it are unset.
 template <class Source>
@@ -44,8 +44,9 @@ bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&&
     std::uint8_t* const verdicts = out.data();
     const std::size_t count = out.size();
     std::array<std::string_view, kTiersBlockSize> texts;
-    // The verdicts of the items the kernel is not asked about (nulls and scratch texts, whose
-    // views are left empty), put in place after the kernel has written the block.
+    // The verdicts of the items the kernel is not asked about (nulls and items the source
+    // judged, whose views are left empty), put in place after the kernel has written the
+    // block.
     std::array<std::uint8_t, kTiersBlockSize> settled_verdicts;
     for (std::size_t begin = 0; begin < count; begin += kTiersBlockSize) {
         const std::size_t size = std::min(kTiersBlockSize, count - begin);
@@ -53,10 +54,8 @@ bool batch_check_each(std::span<std::uint8_t> out, bool allow_smtputf8, Source&&
         for (std::size_t k = 0; k < size; ++k) {
             switch (source(begin + k, texts[k])) {
                 case Item::text: continue;
-                case Item::scratch_text:
-                    settled_verdicts[k] =
-                        fast_is_valid(texts[k], allow_smtputf8) ? kValid : kInvalid;
-                    break;
+                case Item::valid: settled_verdicts[k] = kValid; break;
+                case Item::invalid: settled_verdicts[k] = kInvalid; break;
                 case Item::missing: settled_verdicts[k] = kMissing; break;
                 case Item::failed: return false;
             }

@@ -28,17 +28,17 @@ constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeyw
 PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
     VerdictList result(PySequence_Fast_GET_SIZE(sequence));
     if (!result) return nullptr;
-    // Plain ASCII is read in place; other text is encoded into the scratch, which the next
-    // item's encoding reuses, so the loop checks it at once.
-    Utf8Scratch scratch;
-    auto take_text = [sequence, &scratch](std::size_t i, std::string_view& text) {
+    // Plain ASCII is read in place and judged with its block; other text is judged at once
+    // from its code units, never encoded.
+    auto take_text = [sequence, allow_smtputf8](std::size_t i, std::string_view& text) {
         PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
         if (!check_text_object(item)) return Item::failed;
         if (PyUnicode_IS_ASCII(item)) {
             text = ascii_characters(item);
             return Item::text;
         }
-        return encode_utf8(item, scratch, text) ? Item::scratch_text : Item::failed;
+        if (!check_encodable(item)) return Item::failed;
+        return fast_is_valid_str(item, allow_smtputf8) ? Item::valid : Item::invalid;
     };
     const bool converted = batch_check_each(result.verdicts(), allow_smtputf8, take_text);
     if (!converted) {

@@ -74,15 +74,21 @@ inline bool bind_fastcall(const ParameterTable& table, PyObject* const* args, Py
     return true;
 }
 
-// The text of a call made with one positional argument and no keyword, when that argument
-// is an exact str of plain ASCII (a typical address, passed as typical code passes it): it
-// needs no binding and no conversion, and every option takes its default. False for every
-// other call, which the entry point binds and converts as usual.
+// The argument of a call made with one positional argument and no keyword, when it is an
+// exact str (a typical address, passed as typical code passes it): it needs no binding, and
+// every option takes its default. Null for every other call, which the entry point binds
+// and converts as usual.
+inline PyObject* lone_exact_str(PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) noexcept {
+    if (nargs != 1 || kwnames != nullptr || !PyUnicode_CheckExact(args[0])) return nullptr;
+    return args[0];
+}
+
+// The text of such a call when the str is plain ASCII: it needs no conversion either.
 inline bool lone_plain_text(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                             std::string_view& text) noexcept {
-    if (nargs != 1 || kwnames != nullptr) return false;
-    PyObject* argument = args[0];
-    if (!PyUnicode_CheckExact(argument) || !PyUnicode_IS_COMPACT_ASCII(argument)) return false;
+    PyObject* argument = lone_exact_str(args, nargs, kwnames);
+    if (argument == nullptr || !PyUnicode_IS_COMPACT_ASCII(argument)) return false;
     text = compact_ascii_characters(argument);
     return true;
 }

@@ -60,18 +60,6 @@ bool raise_encode_error(PyObject* str) {
     return false;
 }
 
-// Calls `visit` with the code units of a str, typed by their width, and their count.
-template <class Visit>
-auto visit_code_units(PyObject* str, Visit&& visit) {
-    const void* data = PyUnicode_DATA(str);
-    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
-    switch (PyUnicode_KIND(str)) {
-        case PyUnicode_1BYTE_KIND: return visit(static_cast<const Py_UCS1*>(data), length);
-        case PyUnicode_2BYTE_KIND: return visit(static_cast<const Py_UCS2*>(data), length);
-        default: return visit(static_cast<const Py_UCS4*>(data), length);
-    }
-}
-
 }  // namespace
 
 void raise_type_mismatch(PyObject* object, const char* target) {

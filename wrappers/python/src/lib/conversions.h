@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "lib/fast_is_valid.h"
 #include "rules/limits.h"
 
 namespace quillet::python {
@@ -30,6 +32,18 @@ inline std::string_view ascii_characters(PyObject* str) noexcept {
 inline std::string_view compact_ascii_characters(PyObject* str) noexcept {
     return {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(str) + 1),
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(str))};
+}
+
+// Calls `visit` with the code units of a str, typed by their width, and their count.
+template <class Visit>
+auto visit_code_units(PyObject* str, Visit&& visit) {
+    const void* data = PyUnicode_DATA(str);
+    const auto length = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str));
+    switch (PyUnicode_KIND(str)) {
+        case PyUnicode_1BYTE_KIND: return visit(static_cast<const Py_UCS1*>(data), length);
+        case PyUnicode_2BYTE_KIND: return visit(static_cast<const Py_UCS2*>(data), length);
+        default: return visit(static_cast<const Py_UCS4*>(data), length);
+    }
 }
 
 // Room for the UTF-8 form of one str that is not plain ASCII: on the stack up to
@@ -72,6 +86,16 @@ bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text);
 // For a str that is not plain ASCII and is answered without its UTF-8 form: false with the
 // interpreter's UnicodeEncodeError when it holds a lone surrogate, as its encoding would be.
 bool check_encodable(PyObject* str);
+
+// The fast check of a str that is not plain ASCII and holds no lone surrogate (check_encodable
+// passed), from its code units: the answer for its UTF-8 form, which is never written. A str
+// of more characters than the address limit is refused without being read.
+inline bool fast_is_valid_str(PyObject* str, bool allow_smtputf8) {
+    if (static_cast<std::size_t>(PyUnicode_GET_LENGTH(str)) > kMaxAddressSize) return false;
+    return visit_code_units(str, [allow_smtputf8](const auto* units, std::size_t length) {
+        return fast_is_valid(std::span(units, length), allow_smtputf8);
+    });
+}
 
 // Encodes into a scratch buffer of its own, out of line: the buffer then takes no room in
 // the frame of a caller that reads plain ASCII.

@@ -1,5 +1,5 @@
 // is_valid(email, *, allow_smtputf8=True): the three-tier fast check on the string's UTF-8
-// form.
+// form, read in place for plain ASCII and from the code units otherwise.
 #include <string_view>
 
 #include "lib/binding.h"
@@ -7,7 +7,6 @@
 #include "lib/entry_points.h"
 #include "lib/fast_is_valid.h"
 #include "lib/fault_barrier.h"
-#include "rules/limits.h"
 
 namespace quillet::python {
 namespace {
@@ -21,26 +20,22 @@ bool convert_allow_smtputf8(PyObject* argument, bool& allow_smtputf8) {
     return convert_optional_flag_argument(argument, kTable.keyword_only[0], allow_smtputf8);
 }
 
-// Every tier refuses a non-ASCII text over the address limit (the long plain-ASCII tier
-// takes only ASCII, the structural pass checks the length first), so a text with more
-// characters than the limit is answered without being encoded, and one encoded over it
-// without being checked. Its conversion, lone-surrogate error included, still comes before
-// the flag's. Out of line: the scratch takes no room in the frame of the plain-ASCII path.
+// A str that is not plain ASCII is judged from its code units, never encoded. Its
+// conversion, the lone-surrogate error, still comes before the flag's. Out of line: the
+// plain-ASCII path keeps a small frame.
 [[gnu::noinline]] PyObject* is_valid_non_ascii(PyObject* email, PyObject* flag_argument) {
-    Utf8Scratch scratch;
-    std::string_view text;
-    const bool over_limit = static_cast<std::size_t>(PyUnicode_GET_LENGTH(email)) > kMaxAddressSize;
-    if (!(over_limit ? check_encodable(email) : encode_utf8(email, scratch, text))) return nullptr;
+    if (!check_encodable(email)) return nullptr;
     bool allow_smtputf8 = kAllowSmtputf8Default;
     if (!convert_allow_smtputf8(flag_argument, allow_smtputf8)) return nullptr;
-    if (over_limit || text.size() > kMaxAddressSize) Py_RETURN_FALSE;
-    return to_python_bool(fast_is_valid(text, allow_smtputf8));
+    return to_python_bool(fast_is_valid_str(email, allow_smtputf8));
 }
 
 PyObject* is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
-            return to_python_bool(fast_is_valid(text, kAllowSmtputf8Default));
+        if (PyObject* email = lone_exact_str(args, nargs, kwnames)) {
+            if (!PyUnicode_IS_COMPACT_ASCII(email)) return is_valid_non_ascii(email, nullptr);
+            return to_python_bool(
+                fast_is_valid(compact_ascii_characters(email), kAllowSmtputf8Default));
         }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
