@@ -44,7 +44,8 @@ TEST_P(FastIsValidTable, Verdict) {
     // A str holding the text gets the same answer from its code units.
     if (const auto forms = quillet::testing_support::code_unit_forms(c.text)) {
         quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
-            EXPECT_EQ(fast_is_valid(units, c.smtputf8), c.expected) << c.why << ", " << width;
+            EXPECT_EQ(quillet::fast_is_valid_code_units(units, c.smtputf8), c.expected)
+                << c.why << ", " << width;
         });
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 namespace {
 
 using quillet::fast_is_valid;
+using quillet::fast_is_valid_code_units;
 using quillet::testing_support::code_unit_forms;
 using quillet::testing_support::for_each_form;
 
@@ -58,7 +60,8 @@ TEST_P(CodeUnitTable, SameVerdictAsTheUtf8Form) {
     const std::string text = utf8(c.text);
     ASSERT_EQ(fast_is_valid(text, c.smtputf8), c.expected) << c.why << ", UTF-8";
     for_each_form(*code_unit_forms(text), [&](auto units, const char* width) {
-        EXPECT_EQ(fast_is_valid(units, c.smtputf8), c.expected) << c.why << ", " << width;
+        EXPECT_EQ(fast_is_valid_code_units(units, c.smtputf8), c.expected)
+            << c.why << ", " << width;
     });
 }
 
@@ -176,18 +179,24 @@ TEST(CodeUnits, AgreeWithTheUtf8Form) {
         const bool allow = round % 2 == 0;
         const bool expected = fast_is_valid(form, allow);
         for_each_form(*code_unit_forms(form), [&](auto units, const char* width) {
-            ASSERT_EQ(fast_is_valid(units, allow), expected)
+            ASSERT_EQ(fast_is_valid_code_units(units, allow), expected)
                 << "\"" << form << "\" allow_smtputf8=" << allow << ", " << width;
         });
     }
 }
 
-// Code units that no str of that width could hold are still answered, never read past.
-TEST(CodeUnits, SurrogatesAndValuesBeyondUnicodeAreNoCharacters) {
-    const std::vector<std::uint16_t> surrogate_domain = {'a', '@', 'b', 0xD800, '.', 'd', 'e'};
-    EXPECT_FALSE(fast_is_valid(std::span<const std::uint16_t>(surrogate_domain), true));
+// A surrogate has no UTF-8 form, wherever it stands and however long the text; a value
+// beyond U+10FFFF, which no str holds, is no character of a name.
+TEST(CodeUnits, SurrogatesHaveNoVerdict) {
+    const std::vector<std::uint16_t> in_domain = {'a', '@', 'b', 0xD800, '.', 'd', 'e'};
+    EXPECT_EQ(fast_is_valid_code_units(std::span<const std::uint16_t>(in_domain), true),
+              std::nullopt);
+    std::vector<std::uint32_t> long_text(300, 'a');
+    long_text.back() = 0xDFFF;
+    EXPECT_EQ(fast_is_valid_code_units(std::span<const std::uint32_t>(long_text), true),
+              std::nullopt);
     const std::vector<std::uint32_t> beyond = {'a', '@', 'b', 0x110000, '.', 'd', 'e'};
-    EXPECT_FALSE(fast_is_valid(std::span<const std::uint32_t>(beyond), true));
+    EXPECT_EQ(fast_is_valid_code_units(std::span<const std::uint32_t>(beyond), true), false);
 }
 
 }  // namespace

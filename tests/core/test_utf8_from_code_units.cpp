@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ std::optional<std::string> written_into(const std::vector<Unit>& units, std::siz
     bool surrogate = false;
     const std::size_t size = utf8_size(units.data(), units.size(), surrogate);
     EXPECT_EQ(end == nullptr, surrogate);
-    EXPECT_EQ(holds_lone_surrogate(units.data(), units.size()), surrogate);
+    EXPECT_EQ(quillet::unicode::holds_surrogate(std::span<const Unit>(units)), surrogate);
     if (end == nullptr) return std::nullopt;
     EXPECT_EQ(static_cast<std::size_t>(end - room.data()), size);
     return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
@@ -125,7 +126,7 @@ TEST(Utf8FromCodeUnits, SizeAcrossCountingBlocks) {
     units.back() = 0xDABC;
     EXPECT_EQ(utf8_size(units.data(), units.size(), surrogate), 600'000u);
     EXPECT_TRUE(surrogate);
-    EXPECT_TRUE(holds_lone_surrogate(units.data(), units.size()));
+    EXPECT_TRUE(quillet::unicode::holds_surrogate(std::span<const std::uint16_t>(units)));
 }
 
 }  // namespace

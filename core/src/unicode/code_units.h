@@ -33,18 +33,22 @@ constexpr bool next_code_point(std::span<const Unit> units, std::size_t& pos,
     return !is_surrogate(out);
 }
 
+// Whether one of `units` is a surrogate; a one-byte unit never is.
+template <class Unit>
+constexpr bool holds_surrogate(std::span<const Unit> units) noexcept {
+    if constexpr (sizeof(Unit) == 1) {
+        return false;
+    } else {
+        bool seen = false;
+        for (const Unit unit : units) seen |= is_surrogate(unit);
+        return seen;
+    }
+}
+
 // The bytes of a code point's UTF-8 form.
 constexpr std::size_t utf8_length(char32_t c) noexcept {
     return 1 + static_cast<std::size_t>(c >= 0x80) + static_cast<std::size_t>(c >= 0x800) +
            static_cast<std::size_t>(c >= 0x10000);
-}
-
-// The bytes of the UTF-8 form of `units`.
-template <class Unit>
-constexpr std::size_t utf8_size(std::span<const Unit> units) noexcept {
-    std::size_t size = 0;
-    for (const Unit unit : units) size += utf8_length(unit);
-    return size;
 }
 
 }  // namespace quillet::unicode

@@ -1,6 +1,7 @@
 // batch_is_valid(emails, *, allow_smtputf8=True): one verdict per element of a sequence or
 // item of an Arrow column of strings.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,12 @@ PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
             text = ascii_characters(item);
             return Item::text;
         }
-        if (!check_encodable(item)) return Item::failed;
-        return fast_is_valid_str(item, allow_smtputf8) ? Item::valid : Item::invalid;
+        const std::optional<bool> verdict = fast_is_valid_str(item, allow_smtputf8);
+        if (!verdict) {
+            raise_encode_error(item);
+            return Item::failed;
+        }
+        return *verdict ? Item::valid : Item::invalid;
     };
     const bool converted = batch_check_each(result.verdicts(), allow_smtputf8, take_text);
     if (!converted) {

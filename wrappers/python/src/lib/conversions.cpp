@@ -1,11 +1,13 @@
 #include "lib/conversions.h"
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
 #include "lib/utf8_from_code_units.h"
+#include "unicode/code_units.h"
 
 namespace quillet::python {
 namespace {
@@ -52,14 +54,6 @@ bool convert_numpy_bool(PyObject* object, bool& flag) {
     return false;
 }
 
-// The interpreter's own encoder raises exactly the error a lone surrogate always raised, and
-// it builds a separate bytes object, so nothing is cached in the string.
-bool raise_encode_error(PyObject* str) {
-    PyRef encoded(PyUnicode_AsUTF8String(str));
-    if (encoded) throw InternalFault("a str holding a lone surrogate was encoded");
-    return false;
-}
-
 }  // namespace
 
 void raise_type_mismatch(PyObject* object, const char* target) {
@@ -101,9 +95,15 @@ bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
     });
 }
 
+bool raise_encode_error(PyObject* str) {
+    PyRef encoded(PyUnicode_AsUTF8String(str));
+    if (encoded) throw InternalFault("a str holding a lone surrogate was encoded");
+    return false;
+}
+
 bool check_encodable(PyObject* str) {
     const bool surrogate = visit_code_units(str, [](const auto* units, std::size_t length) {
-        return holds_lone_surrogate(units, length);
+        return unicode::holds_surrogate(std::span(units, length));
     });
     return !surrogate || raise_encode_error(str);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -87,13 +88,17 @@ bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text);
 // interpreter's UnicodeEncodeError when it holds a lone surrogate, as its encoding would be.
 bool check_encodable(PyObject* str);
 
-// The fast check of a str that is not plain ASCII and holds no lone surrogate (check_encodable
-// passed), from its code units: the answer for its UTF-8 form, which is never written. A str
-// of more characters than the address limit is refused without being read.
-inline bool fast_is_valid_str(PyObject* str, bool allow_smtputf8) {
-    if (static_cast<std::size_t>(PyUnicode_GET_LENGTH(str)) > kMaxAddressSize) return false;
+// Sets the UnicodeEncodeError of a str known to hold a lone surrogate and returns false. The
+// interpreter's own encoder raises exactly the error a lone surrogate always raised, and it
+// builds a separate bytes object, so nothing is cached in the string.
+bool raise_encode_error(PyObject* str);
+
+// The fast check of a str that is not plain ASCII, from its code units: the answer for its
+// UTF-8 form, which is never written; nothing when it holds a lone surrogate and so has no
+// such form (raise_encode_error then gives the interpreter's error).
+inline std::optional<bool> fast_is_valid_str(PyObject* str, bool allow_smtputf8) {
     return visit_code_units(str, [allow_smtputf8](const auto* units, std::size_t length) {
-        return fast_is_valid(std::span(units, length), allow_smtputf8);
+        return fast_is_valid_code_units(std::span(units, length), allow_smtputf8);
     });
 }
 

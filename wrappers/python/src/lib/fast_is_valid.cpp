@@ -21,7 +21,6 @@ namespace {
 
 using unicode::unit_at;
 using unicode::utf8_length;
-using unicode::utf8_size;
 
 // Moves `i` past the non-ASCII character that starts there and `bytes` past its UTF-8 form;
 // false when it is ill-formed UTF-8.
@@ -90,22 +89,64 @@ std::span<const Unit> trim_white_space(std::span<const Unit> units) noexcept {
     return units;
 }
 
-// unicode_check of the UTF-8 form of `units`, which passed the structural pre-checks: its
-// domain takes at most 253 bytes.
+// What one pass over a str's code units gives the structural pre-checks, with the units
+// narrowed to bytes on the way: an ASCII unit as itself, any other as 0x80, which the label
+// scan reads only as "a non-ASCII character".
+struct UnitShape {
+    std::size_t size = 0;        // bytes of the UTF-8 form
+    std::size_t at = 0;          // position of the first '@', when there is one
+    std::size_t local_size = 0;  // bytes of the UTF-8 form before it
+    std::size_t ats = 0;         // how many '@'
+    bool dot_after_at = false;
+    bool surrogate = false;
+    std::array<char, kMaxAddressSize> narrowed;
+};
+
+// `units` holds at most kMaxAddressSize units.
 template <class Unit>
-bool unicode_check_units(std::span<const Unit> text, bool allow_smtputf8) {
-    const std::span<const Unit> trimmed = trim_white_space(text);
+void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
+    std::size_t size = 0;
+    bool surrogate = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t c = units[i];
+        if (c < 0x80) {
+            if (c == '@' && shape.ats++ == 0) {
+                shape.at = i;
+                shape.local_size = size;
+            }
+            shape.dot_after_at |= c == '.' && shape.ats != 0;
+            shape.narrowed[i] = static_cast<char>(c);
+            ++size;
+        } else {
+            size += utf8_length(c);
+            surrogate |= unicode::is_surrogate(c);
+            shape.narrowed[i] = static_cast<char>(0x80);
+        }
+    }
+    shape.size = size;
+    shape.surrogate = surrogate;
+}
+
+// The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
+// Unicode tier measures the trimmed text, so leading or trailing whitespace would let
+// through what these refuse.
+bool passes_prechecks(const UnitShape& shape) noexcept {
+    if (shape.size > kMaxAddressSize || shape.ats != 1 || !shape.dot_after_at) return false;
+    const std::size_t domain_size = shape.size - shape.local_size - 1;
+    return shape.local_size >= 1 && shape.local_size <= kMaxLocalPartSize &&
+           domain_size >= kMinDomainSize && domain_size <= kMaxDomainSize;
+}
+
+// unicode_check of the UTF-8 form of `units`, which passed the pre-checks.
+template <class Unit>
+bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, bool allow_smtputf8) {
+    const std::span<const Unit> trimmed = trim_white_space(units);
     const std::optional<std::size_t> at = scan_local_part(trimmed, allow_smtputf8);
     if (!at) return false;
-    const std::span<const Unit> domain = trimmed.subspan(*at + 1);
-    if (domain.empty() || domain.size() > kMaxDomainSize) return false;
-    // scan_name reads a non-ASCII byte only as such (a label holding one is left to IDNA),
-    // so one high byte per non-ASCII unit gives it the answer it gives the UTF-8 form.
-    std::array<char, kMaxDomainSize> narrowed;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-        narrowed[i] = static_cast<char>(domain[i] < 0x80 ? domain[i] : 0x80);
-    }
-    switch (scan_name({narrowed.data(), domain.size()})) {
+    const auto start = static_cast<std::size_t>(trimmed.data() - units.data()) + *at + 1;
+    const std::span<const Unit> domain = units.subspan(start, trimmed.size() - *at - 1);
+    if (domain.empty()) return false;
+    switch (scan_name({shape.narrowed.data() + start, domain.size()})) {
         case NameScan::Refused: return false;
         case NameScan::Accepted: return true;
         case NameScan::NeedsIdna: break;
@@ -114,32 +155,23 @@ bool unicode_check_units(std::span<const Unit> text, bool allow_smtputf8) {
 }
 
 template <class Unit>
-bool fast_is_valid_units(std::span<const Unit> units, bool allow_smtputf8) {
-    // Every unit takes a byte at least, so a text of more units than the address limit is
-    // measured no further.
-    const bool over_limit = units.size() > kMaxAddressSize;
-    const std::size_t size = over_limit ? 0 : utf8_size(units);
-    if (over_limit ? is_ascii(units) : size == units.size()) {
+std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_smtputf8) {
+    if (units.size() > kMaxAddressSize) {
+        // Every unit takes a byte at least: measured no further than for a surrogate.
+        if (unicode::holds_surrogate(units)) return std::nullopt;
+        if (!is_ascii(units)) return false;
         // Plain ASCII, which only a caller with code units of its own passes here (a str of
-        // ASCII is read in place): the kernel's tiers judge it, with no length limit above
-        // 254 bytes for the long tier.
+        // ASCII is read in place): the long tier has no length limit.
         return fast_is_valid(std::string(units.begin(), units.end()), allow_smtputf8);
     }
-    if (over_limit || size > kMaxAddressSize) return false;
-    // The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
-    // Unicode tier measures the trimmed text, so leading or trailing whitespace would let
-    // through what these refuse.
-    const auto first_at = std::find(units.begin(), units.end(), Unit{'@'});
-    if (first_at == units.end() || std::find(first_at + 1, units.end(), Unit{'@'}) != units.end()) {
-        return false;
+    UnitShape shape;
+    measure(units, shape);
+    if (shape.surrogate) return std::nullopt;
+    // Plain ASCII again: the kernel's tiers judge it as they judge every ASCII text.
+    if (shape.size == units.size()) {
+        return fast_is_valid(std::string_view(shape.narrowed.data(), units.size()), allow_smtputf8);
     }
-    const auto at = static_cast<std::size_t>(first_at - units.begin());
-    const std::size_t local_size = utf8_size(units.first(at));
-    const std::size_t domain_size = size - local_size - 1;
-    if (local_size < 1 || local_size > kMaxLocalPartSize) return false;
-    if (domain_size < kMinDomainSize || domain_size > kMaxDomainSize) return false;
-    if (std::find(first_at + 1, units.end(), Unit{'.'}) == units.end()) return false;
-    return unicode_check_units(units, allow_smtputf8);
+    return passes_prechecks(shape) && unicode_check_units(units, shape, allow_smtputf8);
 }
 
 }  // namespace
@@ -159,15 +191,18 @@ bool unicode_check(std::string_view text, bool allow_smtputf8) {
     return is_valid_non_ascii_domain(domain);
 }
 
-bool fast_is_valid(std::span<const std::uint8_t> units, bool allow_smtputf8) {
+std::optional<bool> fast_is_valid_code_units(std::span<const std::uint8_t> units,
+                                             bool allow_smtputf8) {
     return fast_is_valid_units(units, allow_smtputf8);
 }
 
-bool fast_is_valid(std::span<const std::uint16_t> units, bool allow_smtputf8) {
+std::optional<bool> fast_is_valid_code_units(std::span<const std::uint16_t> units,
+                                             bool allow_smtputf8) {
     return fast_is_valid_units(units, allow_smtputf8);
 }
 
-bool fast_is_valid(std::span<const std::uint32_t> units, bool allow_smtputf8) {
+std::optional<bool> fast_is_valid_code_units(std::span<const std::uint32_t> units,
+                                             bool allow_smtputf8) {
     return fast_is_valid_units(units, allow_smtputf8);
 }
 

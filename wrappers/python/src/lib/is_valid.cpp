@@ -1,5 +1,6 @@
 // is_valid(email, *, allow_smtputf8=True): the three-tier fast check on the string's UTF-8
 // form, read in place for plain ASCII and from the code units otherwise.
+#include <optional>
 #include <string_view>
 
 #include "lib/binding.h"
@@ -21,13 +22,20 @@ bool convert_allow_smtputf8(PyObject* argument, bool& allow_smtputf8) {
 }
 
 // A str that is not plain ASCII is judged from its code units, never encoded. Its
-// conversion, the lone-surrogate error, still comes before the flag's. Out of line: the
-// plain-ASCII path keeps a small frame.
+// conversion, the lone-surrogate error, comes before the flag's: a flag that may fail (not
+// True, False or absent) waits for a check of the text alone. Out of line: the plain-ASCII
+// path keeps a small frame.
 [[gnu::noinline]] PyObject* is_valid_non_ascii(PyObject* email, PyObject* flag_argument) {
-    if (!check_encodable(email)) return nullptr;
+    const bool flag_may_fail = flag_argument != nullptr && !PyBool_Check(flag_argument);
+    if (flag_may_fail && !check_encodable(email)) return nullptr;
     bool allow_smtputf8 = kAllowSmtputf8Default;
     if (!convert_allow_smtputf8(flag_argument, allow_smtputf8)) return nullptr;
-    return to_python_bool(fast_is_valid_str(email, allow_smtputf8));
+    const std::optional<bool> verdict = fast_is_valid_str(email, allow_smtputf8);
+    if (!verdict) {
+        raise_encode_error(email);
+        return nullptr;
+    }
+    return to_python_bool(*verdict);
 }
 
 PyObject* is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "unicode/code_units.h"
+
 namespace quillet::python {
 
 // The most UTF-8 bytes one code unit of this width can take: U+00FF takes two, U+FFFF three.
@@ -15,8 +17,7 @@ inline constexpr std::size_t kMaxUtf8PerUnit = sizeof(Unit) == 1   ? 2
                                                : sizeof(Unit) == 2 ? 3
                                                                    : 4;
 
-// A lone surrogate (U+D800 to U+DFFF) has no UTF-8 form.
-constexpr bool is_surrogate(std::uint32_t unit) noexcept { return (unit & 0xFFFFF800) == 0xD800; }
+using unicode::is_surrogate;
 
 // Writes the UTF-8 form of `length` units to `out` and returns the end of what it wrote; null
 // when a unit is a lone surrogate (what was written is then of no use). One pass, with only
@@ -78,18 +79,6 @@ std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) no
     }
     surrogate = seen_surrogate != 0;
     return size;
-}
-
-// Whether one of `length` units is a lone surrogate; a one-byte unit never is.
-template <class Unit>
-bool holds_lone_surrogate(const Unit* units, std::size_t length) noexcept {
-    if constexpr (sizeof(Unit) == 1) {
-        return false;
-    } else {
-        std::uint32_t seen = 0;
-        for (std::size_t i = 0; i < length; ++i) seen |= is_surrogate(units[i]);
-        return seen != 0;
-    }
 }
 
 }  // namespace quillet::python
