@@ -102,28 +102,34 @@ struct UnitShape {
     std::array<char, kMaxAddressSize> narrowed;
 };
 
-// `units` holds at most kMaxAddressSize units.
+// `units` holds at most kMaxAddressSize units. Counted in locals: a store of a narrowed byte
+// may alias any memory, so counts kept in `shape` would be loaded again for every unit.
 template <class Unit>
 void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
+    char* const narrowed = shape.narrowed.data();
     std::size_t size = 0;
+    std::size_t ats = 0;
+    bool dot_after_at = false;
     bool surrogate = false;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char32_t c = units[i];
         if (c < 0x80) {
-            if (c == '@' && shape.ats++ == 0) {
+            if (c == '@' && ats++ == 0) {
                 shape.at = i;
                 shape.local_size = size;
             }
-            shape.dot_after_at |= c == '.' && shape.ats != 0;
-            shape.narrowed[i] = static_cast<char>(c);
+            dot_after_at |= c == '.' && ats != 0;
+            narrowed[i] = static_cast<char>(c);
             ++size;
         } else {
             size += utf8_length(c);
             surrogate |= unicode::is_surrogate(c);
-            shape.narrowed[i] = static_cast<char>(0x80);
+            narrowed[i] = static_cast<char>(0x80);
         }
     }
     shape.size = size;
+    shape.ats = ats;
+    shape.dot_after_at = dot_after_at;
     shape.surrogate = surrogate;
 }
 
@@ -145,12 +151,11 @@ bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, bo
     if (!at) return false;
     const auto start = static_cast<std::size_t>(trimmed.data() - units.data()) + *at + 1;
     const std::span<const Unit> domain = units.subspan(start, trimmed.size() - *at - 1);
-    if (domain.empty()) return false;
-    switch (scan_name({shape.narrowed.data() + start, domain.size()})) {
-        case NameScan::Refused: return false;
-        case NameScan::Accepted: return true;
-        case NameScan::NeedsIdna: break;
-    }
+    const std::string_view narrowed_domain(shape.narrowed.data() + start, domain.size());
+    if (is_all_ascii(narrowed_domain)) return scan_name(narrowed_domain) == NameScan::Accepted;
+    // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks
+    // found its '.', and the conversion leaves every ASCII label between two dots as it is
+    // but for lower-casing, then refuses it by the same rules as scan_name would.
     return converted_name_passes(domain);
 }
 
