@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
 #include "domain/validate_domain.h"
@@ -19,60 +21,61 @@
 namespace quillet {
 namespace {
 
-using unicode::unit_at;
 using unicode::utf8_length;
 
-// Moves `i` past the non-ASCII character that starts there and `bytes` past its UTF-8 form;
-// false when it is ill-formed UTF-8.
-bool take_non_ascii(std::string_view text, std::size_t& i, std::size_t& bytes) noexcept {
-    char32_t code_point;
-    if (!unicode::next_code_point(text, i, code_point)) return false;
-    bytes = i;
-    return true;
-}
-
-template <class Unit>
-bool take_non_ascii(std::span<const Unit> units, std::size_t& i, std::size_t& bytes) noexcept {
-    bytes += utf8_length(units[i++]);
-    return true;
-}
-
-// The position of the '@' that ends the local part, checked character by character on the
-// way; nothing when no '@' comes within the 64-byte limit (counted in UTF-8 bytes, whatever
-// the form of the text), a character breaks a rule or a non-ASCII sequence is ill-formed
-// UTF-8 (bytes from a buffer nobody validated, an Arrow column's, may not be text at all).
-// A second '@' is left to the domain, whose label rules refuse it as they refuse every byte
-// that is not a letter, digit or hyphen, before IDNA and after it alike.
-template <class Text>
-std::optional<std::size_t> scan_local_part(const Text& text, bool allow_smtputf8) {
+// The size of the local part, checked character by character while looking for the '@' that
+// ends it; nothing when no '@' comes within the 64-byte limit, a character breaks a rule or
+// a non-ASCII sequence is ill-formed UTF-8 (bytes from a buffer nobody validated, an Arrow
+// column's, may not be text at all). A second '@' is left to the domain, whose label rules
+// refuse it as they refuse every byte that is not a letter, digit or hyphen, before IDNA and
+// after it alike.
+std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smtputf8) {
     static_assert(!is_label_byte('@'));
+    const std::size_t end = std::min(text.size(), kMaxLocalPartSize + 1);
     // Set at the start too: a leading '.' is refused like a doubled one, and so is an empty
     // local part or one ending in '.', when the '@' follows.
     bool after_dot = true;
-    std::size_t bytes = 0;  // of the UTF-8 form, before unit i
-    for (std::size_t i = 0; i < text.size() && bytes <= kMaxLocalPartSize;) {
-        const char32_t c = unit_at(text, i);
-        if (c >= 0x80) {
-            if (!allow_smtputf8 || !take_non_ascii(text, i, bytes)) return std::nullopt;
+    for (std::size_t i = 0; i < end;) {
+        const unsigned char b = byte_at(text, i);
+        if (b >= 0x80) {
+            char32_t code_point;
+            if (!allow_smtputf8 || !unicode::next_code_point(text, i, code_point)) {
+                return std::nullopt;
+            }
             after_dot = false;
             continue;
         }
-        if (c == '@') {
+        if (b == '@') {
             if (after_dot) return std::nullopt;
             return i;
         }
-        if (c == '.') {
+        if (b == '.') {
             if (after_dot) return std::nullopt;
             after_dot = true;
-        } else if (is_local_byte(static_cast<unsigned char>(c))) {
+        } else if (is_local_byte(b)) {
             after_dot = false;
         } else {
             return std::nullopt;
         }
         ++i;
-        ++bytes;
     }
     return std::nullopt;
+}
+
+// The same rules on a local part of known size whose characters are narrowed to one byte
+// each (a non-ASCII one to 0x80), without a branch per character: a str's local part mixes
+// ASCII and other characters unpredictably.
+bool narrowed_local_part_passes(std::string_view local, bool allow_smtputf8) noexcept {
+    if (local.empty() || local.front() == '.' || local.back() == '.') return false;
+    const std::uint8_t allowed = kLocalByte | kDotByte | (allow_smtputf8 ? kHighByte : 0);
+    bool refused = false;
+    unsigned char previous = 0;
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const unsigned char b = byte_at(local, i);
+        refused |= !in_class(b, allowed) || (b == '.' && previous == '.');
+        previous = b;
+    }
+    return !refused;
 }
 
 template <class Unit>
@@ -80,23 +83,15 @@ bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
 }
 
-template <class Unit>
-std::span<const Unit> trim_white_space(std::span<const Unit> units) noexcept {
-    while (!units.empty() && unicode::is_white_space(units.front())) units = units.subspan(1);
-    while (!units.empty() && unicode::is_white_space(units.back())) {
-        units = units.first(units.size() - 1);
-    }
-    return units;
-}
-
 // What one pass over a str's code units gives the structural pre-checks, with the units
-// narrowed to bytes on the way: an ASCII unit as itself, any other as 0x80, which the label
-// scan reads only as "a non-ASCII character".
+// narrowed to bytes on the way: an ASCII unit as itself, any other as 0x80, which the local
+// part's rules and the label scan read only as "a non-ASCII character".
 struct UnitShape {
-    std::size_t size = 0;        // bytes of the UTF-8 form
-    std::size_t at = 0;          // position of the first '@', when there is one
-    std::size_t local_size = 0;  // bytes of the UTF-8 form before it
-    std::size_t ats = 0;         // how many '@'
+    std::size_t size = 0;                 // bytes of the UTF-8 form
+    std::size_t at = 0;                   // position of the first '@', when there is one
+    std::size_t local_size = 0;           // bytes of the UTF-8 form before it
+    std::size_t ats = 0;                  // how many '@'
+    std::size_t first_high_after_at = 0;  // position of the first non-ASCII unit after it
     bool dot_after_at = false;
     bool surrogate = false;
     std::array<char, kMaxAddressSize> narrowed;
@@ -109,6 +104,7 @@ void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
     char* const narrowed = shape.narrowed.data();
     std::size_t size = 0;
     std::size_t ats = 0;
+    std::size_t first_high_after_at = units.size();
     bool dot_after_at = false;
     bool surrogate = false;
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -122,6 +118,7 @@ void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
             narrowed[i] = static_cast<char>(c);
             ++size;
         } else {
+            if (ats != 0 && first_high_after_at == units.size()) first_high_after_at = i;
             size += utf8_length(c);
             surrogate |= unicode::is_surrogate(c);
             narrowed[i] = static_cast<char>(0x80);
@@ -129,6 +126,7 @@ void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
     }
     shape.size = size;
     shape.ats = ats;
+    shape.first_high_after_at = first_high_after_at;
     shape.dot_after_at = dot_after_at;
     shape.surrogate = surrogate;
 }
@@ -143,20 +141,31 @@ bool passes_prechecks(const UnitShape& shape) noexcept {
            domain_size >= kMinDomainSize && domain_size <= kMaxDomainSize;
 }
 
-// unicode_check of the UTF-8 form of `units`, which passed the pre-checks.
+// unicode_check of the UTF-8 form of `units`, which passed the pre-checks: the text holds one
+// '@', which no trim reaches, so the local part is what lies between the leading whitespace
+// and the '@', the domain what lies between the '@' and the trailing whitespace.
 template <class Unit>
 bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, bool allow_smtputf8) {
-    const std::span<const Unit> trimmed = trim_white_space(units);
-    const std::optional<std::size_t> at = scan_local_part(trimmed, allow_smtputf8);
-    if (!at) return false;
-    const auto start = static_cast<std::size_t>(trimmed.data() - units.data()) + *at + 1;
-    const std::span<const Unit> domain = units.subspan(start, trimmed.size() - *at - 1);
-    const std::string_view narrowed_domain(shape.narrowed.data() + start, domain.size());
-    if (is_all_ascii(narrowed_domain)) return scan_name(narrowed_domain) == NameScan::Accepted;
+    std::size_t begin = 0;
+    std::size_t leading_size = 0;
+    for (; unicode::is_white_space(units[begin]); ++begin)
+        leading_size += utf8_length(units[begin]);
+    std::size_t end = units.size();
+    while (unicode::is_white_space(units[end - 1])) --end;
+
+    if (shape.local_size - leading_size > kMaxLocalPartSize) return false;
+    const char* const narrowed = shape.narrowed.data();
+    if (!narrowed_local_part_passes({narrowed + begin, shape.at - begin}, allow_smtputf8)) {
+        return false;
+    }
+    const std::size_t start = shape.at + 1;
+    if (shape.first_high_after_at >= end) {
+        return scan_name({narrowed + start, end - start}) == NameScan::Accepted;
+    }
     // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks
     // found its '.', and the conversion leaves every ASCII label between two dots as it is
     // but for lower-casing, then refuses it by the same rules as scan_name would.
-    return converted_name_passes(domain);
+    return converted_name_passes(units.subspan(start, end - start));
 }
 
 template <class Unit>
