@@ -22,6 +22,9 @@ constexpr const char* kPositional[] = {"emails"};
 constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
 constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
 
+// How many items ahead the in-place loop asks for a string's memory.
+constexpr std::size_t kPrefetchDistance = 8;
+
 // Checks each item of an exact list or tuple as soon as its text is taken, while the string
 // is still in the cache: a second pass over a million scattered strings costs a cache miss
 // each. The answers and the errors are those of converting everything first, because no
@@ -31,8 +34,18 @@ PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
     if (!result) return nullptr;
     // Plain ASCII is read in place and judged with its block; other text is judged at once
     // from its code units, never encoded.
-    auto take_text = [sequence, allow_smtputf8](std::size_t i, std::string_view& text) {
-        PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+    PyObject* const* const items = PySequence_Fast_ITEMS(sequence);
+    const auto count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence));
+    auto take_text = [items, count, allow_smtputf8](std::size_t i, std::string_view& text) {
+        // The strings lie scattered in memory: the one a few items ahead is asked for now,
+        // its header and the start of its characters, so that its cache misses overlap
+        // with the work on this one.
+        if (i + kPrefetchDistance < count) {
+            const char* ahead = reinterpret_cast<const char*>(items[i + kPrefetchDistance]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        PyObject* item = items[i];
         if (!check_text_object(item)) return Item::failed;
         if (PyUnicode_IS_ASCII(item)) {
             text = ascii_characters(item);
