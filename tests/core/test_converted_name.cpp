@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "code_unit_forms.h"
 #include "domain/ascii_name.h"
 #include "domain/idna.h"
 #include "domain/validate_domain.h"
@@ -94,6 +95,12 @@ TEST_P(ConvertedNameVerdict, MatchesTheWrittenForm) {
     ASSERT_EQ(reference_verdict(c.name), c.passes) << c.why << ": the row itself is wrong";
     EXPECT_EQ(quillet::converted_name_passes(c.name), c.passes) << c.why;
     EXPECT_EQ(quillet::is_valid_non_ascii_domain(c.name), c.passes) << c.why;
+    // The name held by a str, read from its code units.
+    if (const auto forms = quillet::testing_support::code_unit_forms(c.name)) {
+        quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+            EXPECT_EQ(quillet::converted_name_passes(units), c.passes) << c.why << ", " << width;
+        });
+    }
 }
 
 const std::string kA55 = std::string(55, 'a');
@@ -235,7 +242,12 @@ TEST(ConvertedName, AgreesWithTheWrittenFormOnGeneratedNames) {
             if (random() % 3 == 0) name += '.';
         }
         ASSERT_EQ(describe(checked_outcome(name)), describe(reference_outcome(name))) << name;
-        ASSERT_EQ(quillet::converted_name_passes(name), reference_verdict(name)) << name;
+        const bool expected = reference_verdict(name);
+        ASSERT_EQ(quillet::converted_name_passes(name), expected) << name;
+        quillet::testing_support::for_each_form(
+            *quillet::testing_support::code_unit_forms(name), [&](auto units, const char* width) {
+                ASSERT_EQ(quillet::converted_name_passes(units), expected) << name << ", " << width;
+            });
     }
 }
 
