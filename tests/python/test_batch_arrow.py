@@ -1,6 +1,7 @@
 """batch_is_valid on Arrow columns: pyarrow arrays, pandas and polars series, and any other
 object that exports the Arrow PyCapsule interface."""
 
+import collections
 import gc
 import itertools
 import signal
@@ -121,10 +122,12 @@ ADDRESS_SHAPED = st.builds(
 @settings(max_examples=400, deadline=None)
 @given(texts=st.lists(ADDRESS_SHAPED | st.text(), min_size=1, max_size=8), flag=st.booleans())
 def test_code_units_of_a_str_and_utf8_of_a_column_agree(texts, flag):
-    # A str is judged from its code units, an Arrow column from its UTF-8 bytes.
+    # A str is judged from its code units, an Arrow column from its UTF-8 bytes; a list is
+    # read in place, any other sequence copied first.
     column = batch_is_valid(pa.array(texts, pa.string()), allow_smtputf8=flag)
     assert [is_valid(t, allow_smtputf8=flag) for t in texts] == column
     assert batch_is_valid(texts, allow_smtputf8=flag) == column
+    assert batch_is_valid(collections.deque(texts), allow_smtputf8=flag) == column
     if flag:
         assert [is_valid(t) for t in texts] == column
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "lib/arrow_capsule.h"
@@ -88,7 +90,23 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
         if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
             return nullptr;
         }
-        verdicts = batch_check(list.texts, allow_smtputf8);
+        verdicts.resize(list.texts.size());
+        const auto take_text = [&list, allow_smtputf8](std::size_t i, std::string_view& text) {
+            return std::visit(
+                [&text, allow_smtputf8](auto copied) {
+                    if constexpr (std::is_same_v<decltype(copied), std::string_view>) {
+                        text = copied;
+                        return Item::text;
+                    } else {
+                        // A surrogate was refused when the item was copied: a verdict comes.
+                        return fast_is_valid_code_units(copied, allow_smtputf8) == true
+                                   ? Item::valid
+                                   : Item::invalid;
+                    }
+                },
+                list.texts[i]);
+        };
+        batch_check_each(verdicts, allow_smtputf8, take_text);
     }
     return to_python_list(verdicts);
 }

@@ -108,13 +108,6 @@ bool check_encodable(PyObject* str) {
     return !surrogate || raise_encode_error(str);
 }
 
-bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text) {
-    if (!check_text_object(object)) return false;
-    if (!PyUnicode_IS_ASCII(object)) return encode_utf8(object, scratch, text);
-    text = ascii_characters(object);
-    return true;
-}
-
 bool convert_other_flag(PyObject* object, bool& flag) {
     if (is_numpy_bool_type(Py_TYPE(object))) return convert_numpy_bool(object, flag);
     raise_type_mismatch(object, kFlagTarget);

@@ -119,11 +119,6 @@ PyObject* with_utf8_form(PyObject* str, Use&& use) {
     return PyUnicode_IS_ASCII(str) ? use(ascii_characters(str)) : use_encoded(str, use);
 }
 
-// The UTF-8 form of any object, for a caller that keeps it in a view: plain ASCII is read in
-// place, other text encoded into `scratch`, so the view lives as long as the string, or until
-// the scratch's next use, whichever ends first. One scratch serves a whole loop.
-bool convert_text(PyObject* object, Utf8Scratch& scratch, std::string_view& text);
-
 // True, False, or a NumPy boolean scalar (recognised by its type's module and name, without
 // importing NumPy). Every other object is refused: no truth test is applied.
 bool convert_other_flag(PyObject* object, bool& flag);

@@ -1,11 +1,14 @@
-// Owned copies of many texts, packed into large blocks: one allocation per megabyte of
-// text instead of one per text. A copy stays valid while the arena lives.
+// Owned copies of many texts (UTF-8 bytes or a str's code units), packed into large blocks:
+// one allocation per megabyte of text instead of one per text. A copy stays valid while the
+// arena lives.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -15,16 +18,33 @@ class TextArena {
 public:
     // Copies `text` into the arena and returns the copy.
     std::string_view copy(std::string_view text) {
-        if (text.size() > room_) start_block(text.size());
-        char* copy = cursor_;
-        if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-        cursor_ += text.size();
-        room_ -= text.size();
-        return {copy, text.size()};
+        return {static_cast<const char*>(copy_bytes(text.data(), text.size(), 1)), text.size()};
+    }
+
+    // Copies `count` code units into the arena, aligned for their width, and returns the copy.
+    template <class Unit>
+    std::span<const Unit> copy(const Unit* units, std::size_t count) {
+        static_assert(alignof(Unit) <= alignof(std::max_align_t));
+        const void* copy = copy_bytes(units, count * sizeof(Unit), alignof(Unit));
+        return {static_cast<const Unit*>(copy), count};
     }
 
 private:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+    // `alignment` is a power of two; a new block is aligned for any type.
+    const void* copy_bytes(const void* data, std::size_t size, std::size_t alignment) {
+        std::size_t padding = -reinterpret_cast<std::uintptr_t>(cursor_) & (alignment - 1);
+        if (padding + size > room_) {
+            start_block(size);
+            padding = 0;
+        }
+        char* copy = cursor_ + padding;
+        if (size != 0) std::memcpy(copy, data, size);
+        cursor_ = copy + size;
+        room_ -= padding + size;
+        return copy;
+    }
 
     // A text longer than a block gets a block of its own size.
     void start_block(std::size_t at_least) {

@@ -40,11 +40,17 @@ bool convert_text_list(PyObject* object, TextList& list) {
     }
     PyRef iterator(PyObject_GetIter(object));
     if (!iterator) return false;
-    Utf8Scratch scratch;
     while (PyRef item{PyIter_Next(iterator.get())}) {
-        std::string_view text;
-        if (!convert_text(item.get(), scratch, text)) return false;
-        list.texts.push_back(list.copies.copy(text));
+        PyObject* str = item.get();
+        if (!check_text_object(str)) return false;
+        if (PyUnicode_IS_ASCII(str)) {
+            list.texts.emplace_back(list.copies.copy(ascii_characters(str)));
+            continue;
+        }
+        if (!check_encodable(str)) return false;
+        visit_code_units(str, [&list](const auto* units, std::size_t count) {
+            list.texts.emplace_back(list.copies.copy(units, count));
+        });
     }
     return !PyErr_Occurred();
 }
