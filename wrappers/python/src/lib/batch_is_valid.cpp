@@ -77,7 +77,7 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[2];
+        ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* emails = slots[0];
         PyObject* flag = slots[1];
