@@ -153,6 +153,17 @@ INSTANTIATE_TEST_SUITE_P(
             Case{U"a@b", true, false, "no dot after the '@'"})),
     quillet::testing_support::kernel_and_row_name<Case>);
 
+// The structural pre-checks run on the untrimmed text before the Unicode tier, which trims:
+// without them, whitespace around an address would let through what they refuse.
+TEST(CodeUnits, PrechecksRefuseWhatTheUnicodeTierAloneWouldAccept) {
+    const std::string text = utf8(U"\u3000" + local_of(21, kRei, 0) + U"@\u00fc.com");
+    ASSERT_TRUE(quillet::unicode_check(text, true)) << "a local part of 63 bytes once trimmed";
+    EXPECT_FALSE(fast_is_valid(text, true)) << "66 bytes before the '@' as written";
+    for_each_form(*code_unit_forms(text), [&](auto units, const char* width) {
+        EXPECT_EQ(fast_is_valid_code_units(units, true), false) << width;
+    });
+}
+
 // Texts built of pieces at the edges of the rules, in every width they fit: the code units
 // give the verdict of the UTF-8 form, with either flag.
 TEST(CodeUnits, AgreeWithTheUtf8Form) {
