@@ -148,8 +148,7 @@ template <class Unit>
 bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, bool allow_smtputf8) {
     std::size_t begin = 0;
     std::size_t leading_size = 0;
-    for (; unicode::is_white_space(units[begin]); ++begin)
-        leading_size += utf8_length(units[begin]);
+    while (unicode::is_white_space(units[begin])) leading_size += utf8_length(units[begin++]);
     std::size_t end = units.size();
     while (unicode::is_white_space(units[end - 1])) --end;
 
