@@ -90,38 +90,77 @@ constexpr bool nibble_tables_match_the_sets() {
 
 static_assert(nibble_tables_match_the_sets());
 
-inline __m256i table_of(const std::array<std::uint8_t, 16>& entries) noexcept {
-    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data()));
-    return _mm256_broadcastsi128_si256(half);
+// Every constant of the classification, 32 bytes each, ready to load.
+struct alignas(32) VectorConstants {
+    using Bytes = std::array<std::uint8_t, 32>;
+    Bytes at, dot, hyphen, low_nibble, alnum_bits, low_table, high_table;
+};
+
+constexpr VectorConstants::Bytes repeat(std::uint8_t byte) {
+    VectorConstants::Bytes bytes{};
+    bytes.fill(byte);
+    return bytes;
+}
+
+constexpr VectorConstants::Bytes twice(const std::array<std::uint8_t, 16>& half) {
+    VectorConstants::Bytes bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = half[k % 16];
+    return bytes;
+}
+
+constexpr VectorConstants kVectorConstants = {
+    repeat('@'),
+    repeat('.'),
+    repeat('-'),
+    repeat(0x0F),
+    repeat(kNibbles.alnum_bits),
+    twice(kNibbles.low),
+    twice(kNibbles.high),
+};
+
+// GCC builds a vector of equal bytes from a general register at each use (mov, vmovd,
+// vpbroadcastb: three instructions on the path of every call) and a repeated table from its
+// two halves. Read through a pointer the compiler cannot follow, each constant is a single
+// load, most of them folded into the instruction that uses it.
+inline const VectorConstants& vector_constants() noexcept {
+    const VectorConstants* constants = &kVectorConstants;
+    asm("" : "+r"(constants));
+    return *constants;
+}
+
+inline __m256i load_constant(const VectorConstants::Bytes& bytes) noexcept {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
 inline std::uint64_t bits_of(__m256i v) noexcept {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
 }
 
-inline std::uint64_t bits_equal(__m256i v, char c) noexcept {
-    return bits_of(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+inline std::uint64_t bits_equal(__m256i v, const VectorConstants::Bytes& byte) noexcept {
+    return bits_of(_mm256_cmpeq_epi8(v, load_constant(byte)));
 }
 
 template <bool Sets>
 inline ChunkBits classify_vector(__m256i v) noexcept {
+    const VectorConstants& k = vector_constants();
     ChunkBits bits{};
-    bits.at = bits_equal(v, '@');
-    bits.dot = bits_equal(v, '.');
+    bits.at = bits_equal(v, k.at);
+    bits.dot = bits_equal(v, k.dot);
     bits.high = bits_of(v);
     if constexpr (!Sets) return bits;
-    bits.hyphen = bits_equal(v, '-');
+    bits.hyphen = bits_equal(v, k.hyphen);
     // A byte of 0x80 or above has its top bit set, so the shuffle gives zero for it; the
     // high nibble is masked to 0..15 and finds zero in entries 8..15.
-    const __m256i high_nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i high_nibbles =
+        _mm256_and_si256(_mm256_srli_epi16(v, 4), load_constant(k.low_nibble));
     const __m256i entry =
-        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.low), v),
-                         _mm256_shuffle_epi8(table_of(kNibbles.high), high_nibbles));
+        _mm256_and_si256(_mm256_shuffle_epi8(load_constant(k.low_table), v),
+                         _mm256_shuffle_epi8(load_constant(k.high_table), high_nibbles));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alnum_bits = _mm256_set1_epi8(static_cast<char>(kNibbles.alnum_bits));
     const std::uint64_t all = 0xFFFFFFFFULL;
     const std::uint64_t alnum =
-        ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, alnum_bits), zero)) & all;
+        ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, load_constant(k.alnum_bits)), zero)) &
+        all;
     const std::uint64_t local = ~bits_of(_mm256_cmpeq_epi8(entry, zero)) & all;
     bits.label = alnum | bits.dot | bits.hyphen;
     bits.local = local | bits.dot;
@@ -150,6 +189,14 @@ struct Target {
         if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
         return join_chunks(classify_vector<Sets>(load(bytes)),
                            classify_vector<Sets>(load(bytes + n - 32)), n - 32);
+    }
+
+    // The last n < 64 bytes: one register ending at `end` up to 32 bytes, two above.
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
+                                                          std::size_t n) noexcept {
+        if (n <= 32) return shift_down(classify_vector<Sets>(load(end - 32)), 32 - n);
+        return shift_down(classify<Sets>(end - 64), 64 - n);
     }
 
 private:
