@@ -3,41 +3,50 @@
 // purpose.
 
 // The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated on the
-// masks of a whole text, one 64-byte word after the other. The state before a byte follows
-// from the bytes before it: the first byte is in Start, a byte after a '.' in LocalDot or
-// LabelDot, the byte after the first '@' in AfterAt. Those "open" bytes refuse only '.' and
-// '@' (and '-' in the domain) and take anything else; every other byte must be in its part's
-// set, of which '.' is a member and '@' is not, so a second '@' breaks the rule where it
-// stands. Any byte that breaks its rule makes the text invalid, exactly as the machine stops
-// at it. From one word to the next only two facts pass: whether the first '@' lies behind,
-// and whether the word's last byte opens the next one.
+// masks of a whole text, one piece after the other. The state before a byte follows from the
+// bytes before it: the first byte is in Start, a byte after a '.' in LocalDot or LabelDot,
+// the byte after the first '@' in AfterAt. Those "open" bytes refuse only '.' and '@' (and
+// '-' in the domain) and take anything else; every other byte must be in its part's set, of
+// which '.' is a member and '@' is not, so a second '@' breaks the rule where it stands. Any
+// byte that breaks its rule makes the text invalid, exactly as the machine stops at it. From
+// one piece to the next only two facts pass: whether the first '@' lies behind, and whether
+// the piece's last byte opens the next one.
 class UltraRule {
 public:
-    // The masks of the next word; `valid` marks the bytes the text has.
-    [[gnu::always_inline]] void add(const ChunkBits& c, std::uint64_t valid) noexcept {
-        // The first '@' of the text, if this word holds it: its lowest '@' while none lay
-        // before. The bytes below it are the local part, those above it the domain. A word
-        // before the '@' is whole, so its local part needs no `valid`; a text without '@' is
-        // refused whatever its local part holds.
-        const std::uint64_t first_at = before_at_ & c.at & (0 - c.at);
-        const std::uint64_t local = before_at_ & (first_at - 1);
-        const std::uint64_t domain = valid & ~(local | first_at);
+    // The masks of the next piece of Width bytes. `fresh` marks the bytes it judges: those the
+    // text has that no piece before judged. A last piece that overlaps the one before it
+    // gives the bytes it shares with it the same open state from within, so only its fresh
+    // bytes count and the carry into its first byte is never read. A piece that is the whole
+    // text, its masks zero above it, needs no `fresh` but for the domain's end: its local
+    // part, when it has one, lies below the '@'.
+    template <std::size_t Width, bool WholeText = false>
+    [[gnu::always_inline]] void add(const ChunkBits& c, std::uint64_t fresh) noexcept {
+        const auto only_fresh = [fresh](std::uint64_t mask) {
+            return WholeText ? mask : mask & fresh;
+        };
+        // The first '@' of the text, if this piece holds it: its lowest fresh '@' while none
+        // lay before. The bytes below it are the local part, those above it the domain.
+        const std::uint64_t ats = only_fresh(c.at);
+        const std::uint64_t first_at = before_at_ & ats & (0 - ats);
+        const std::uint64_t local = only_fresh(before_at_ & (first_at - 1));
+        const std::uint64_t domain = fresh & ~(local | first_at);
         const std::uint64_t opening = c.dot | c.at;
         const std::uint64_t open = (opening << 1) | open_carry_;
-        open_carry_ = opening >> 63;
+        open_carry_ = (opening >> (Width - 1)) & 1;
         // An open byte may not be '.' or '@', nor '-' in the domain; any other byte must be
         // in its part's set.
-        const std::uint64_t refused_if_open = opening | (c.hyphen & domain);
+        const std::uint64_t refused_if_open = only_fresh(opening) | (c.hyphen & domain);
         const std::uint64_t outside_set = (local & ~c.local) | (domain & ~c.label);
         broken_ |= (open & refused_if_open) | (~open & outside_set);
         domain_dots_ |= domain & c.dot;
         before_at_ &= first_at == 0 ? ~0ULL : 0;
     }
 
-    // After the last word. ".@" and a final '.' are refused by the open bytes and by
-    // `ends_with_dot`: a text may not stop in LocalDot or LabelDot.
+    // After the last piece. A text without '@' has no domain, so no domain dot; ".@" is
+    // refused by the open bytes and a final '.' by `ends_with_dot`: a text may not stop in
+    // LocalDot or LabelDot.
     [[gnu::always_inline]] bool holds(bool ends_with_dot) const noexcept {
-        return broken_ == 0 && before_at_ == 0 && domain_dots_ != 0 && !ends_with_dot;
+        return broken_ == 0 && domain_dots_ != 0 && !ends_with_dot;
     }
 
 private:
@@ -50,7 +59,7 @@ private:
 // The machine's verdict on a text of 1 to 64 bytes, from the masks of its one word.
 [[gnu::always_inline]] inline bool ultra_rule_holds(std::string_view text) noexcept {
     UltraRule rule;
-    rule.add(classify_up_to_64<true>(text), ~0ULL >> (64 - text.size()));
+    rule.add<64, true>(classify_up_to_64<true>(text), ~0ULL >> (64 - text.size()));
     return rule.holds(text.back() == '.');
 }
 
@@ -58,10 +67,19 @@ private:
     return ultra_rule_holds(text);
 }
 
+// A longer text piece by piece (Target::kPiece bytes), the last piece ending with the text.
 [[gnu::noinline]] inline bool ultra_check_over_64(std::string_view text) noexcept {
+    constexpr std::size_t kPiece = Target::kPiece;
+    constexpr std::uint64_t kWhole = ~0ULL >> (64 - kPiece);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     UltraRule rule;
-    for_each_long_word<true>(text,
-                             [&](const ChunkBits& c, std::uint64_t valid) { rule.add(c, valid); });
+    std::size_t start = 0;
+    for (; n - start > kPiece; start += kPiece) {
+        rule.add<kPiece>(Target::template classify_piece<true>(bytes + start), kWhole);
+    }
+    const std::uint64_t fresh = kWhole & (kWhole << (kPiece - (n - start)));
+    rule.add<kPiece>(Target::template classify_piece<true>(bytes + n - kPiece), fresh);
     return rule.holds(text.back() == '.');
 }
 

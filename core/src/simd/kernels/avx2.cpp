@@ -22,10 +22,10 @@
 #include "simd/scan.h"
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi")
+#pragma GCC target("avx2,popcnt,bmi,bmi2")
 #endif
 
 namespace quillet::kernels::avx2 {
@@ -191,7 +191,16 @@ struct Target {
                            classify_vector<Sets>(load(bytes + n - 32)), n - 32);
     }
 
-    // The last n < 64 bytes: one register ending at `end` up to 32 bytes, two above.
+    // The long check's step is one register: its masks need no joining, and a text's last
+    // few bytes cost one register, not two.
+    static constexpr std::size_t kPiece = 32;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
+        return classify_vector<Sets>(load(bytes));
+    }
+
+    // The last n <= 64 bytes: one register ending at `end` up to 32 bytes, two above.
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
                                                           std::size_t n) noexcept {

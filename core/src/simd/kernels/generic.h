@@ -10,8 +10,11 @@
 //       // the same for 0 < n < kWidth bytes
 //   template <bool Sets>
 //   static ChunkBits classify_tail(const unsigned char* end, std::size_t n) noexcept;
-//       // the same for the 0 < n < kWidth bytes that end at `end`, bit k for byte end - n + k;
-//       // it may read the kWidth bytes before `end`
+//       // the same for the 0 < n <= kWidth bytes that end at `end`, bit k for byte
+//       // end - n + k; it may read the kWidth bytes before `end`
+//   static constexpr std::size_t kPiece;     // bytes per step of a long ultra_check, 8 to 64
+//   template <bool Sets> static ChunkBits classify_piece(const unsigned char* bytes) noexcept;
+//       // the classes of kPiece bytes
 //
 // It then holds `kernel`, the table of the operations. The file has no include guard on
 // purpose: each kernel source compiles its own copy with its own instructions, and the
@@ -107,18 +110,17 @@ template <bool Sets>
 }
 
 // The classes of the last m bytes (1 to 64) of a text of at least 64 bytes that ends at
-// `end`, bit k for byte end - m + k and zero above. The bytes no whole chunk covers are read
-// in one load that ends with the text, so no load is shorter than a chunk.
+// `end`, bit k for byte end - m + k and zero above. The bytes after the last whole chunk are
+// read in one load that ends with the text, so no load is shorter than a chunk.
 template <bool Sets>
 [[gnu::always_inline]] inline ChunkBits classify_last_word(const unsigned char* end,
                                                            std::size_t m) noexcept {
     const unsigned char* start = end - m;
-    const std::size_t whole = m - m % Target::kWidth;
+    const std::size_t whole = (m - 1) / Target::kWidth * Target::kWidth;
     ChunkBits classes{};
     for (std::size_t k = 0; k < whole; k += Target::kWidth) {
         classes = join_chunks(classes, Target::template classify<Sets>(start + k), k);
     }
-    if (whole == m) return classes;
     return join_chunks(classes, Target::template classify_tail<Sets>(end, m - whole), whole);
 }
 

@@ -97,6 +97,13 @@ struct Target {
                            classify_vector<Sets>(load(bytes + 16)), 16);
     }
 
+    static constexpr std::size_t kPiece = kWidth;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
+        return classify<Sets>(bytes);
+    }
+
     // 16 to 31 bytes: the first and the last 16, overlapping. Fewer: zero-padded (a NUL
     // byte belongs to no class).
     template <bool Sets>
@@ -107,7 +114,7 @@ struct Target {
                            classify_vector<Sets>(load(bytes + n - 16)), n - 16);
     }
 
-    // The last n < 32 bytes: one register ending at `end` up to 16 bytes, two above.
+    // The last n <= 32 bytes: one register ending at `end` up to 16 bytes, two above.
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
                                                           std::size_t n) noexcept {
