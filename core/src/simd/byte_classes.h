@@ -31,14 +31,6 @@ struct ChunkBits {
             low.local | (high.local << offset),   low.label | (high.label << offset)};
 }
 
-// The classes of a chunk moved down by `shift` bytes: byte k of the result is byte
-// k + shift of the chunk, and the top `shift` bits are zero.
-[[gnu::always_inline]] constexpr ChunkBits shift_down(const ChunkBits& c,
-                                                      std::size_t shift) noexcept {
-    return {c.at >> shift,   c.dot >> shift,   c.hyphen >> shift,
-            c.high >> shift, c.local >> shift, c.label >> shift};
-}
-
 // The same masks for a whole text of up to 256 bytes, bit i of word i / 64 for byte i.
 struct TextClasses {
     static constexpr std::size_t kMaxSize = 256;

@@ -200,14 +200,6 @@ struct Target {
         return classify_vector<Sets>(load(bytes));
     }
 
-    // The last n <= 64 bytes: one register ending at `end` up to 32 bytes, two above.
-    template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
-                                                          std::size_t n) noexcept {
-        if (n <= 32) return shift_down(classify_vector<Sets>(load(end - 32)), 32 - n);
-        return shift_down(classify<Sets>(end - 64), 64 - n);
-    }
-
 private:
     static __m256i load(const unsigned char* bytes) noexcept {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));

@@ -8,10 +8,6 @@
 //   template <bool Sets>
 //   static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept;
 //       // the same for 0 < n < kWidth bytes
-//   template <bool Sets>
-//   static ChunkBits classify_tail(const unsigned char* end, std::size_t n) noexcept;
-//       // the same for the 0 < n <= kWidth bytes that end at `end`, bit k for byte
-//       // end - n + k; it may read the kWidth bytes before `end`
 //   static constexpr std::size_t kPiece;     // bytes per step of a long ultra_check, 8 to 64
 //   template <bool Sets> static ChunkBits classify_piece(const unsigned char* bytes) noexcept;
 //       // the classes of kPiece bytes
@@ -99,68 +95,32 @@ inline ChunkBits kernel_classify_short_text(std::string_view text) noexcept {
     return run_chunks<ClassifyShortText<true>>(text.substr(0, 64));
 }
 
-// The classes of the 64 bytes from `bytes`, bit k for byte k.
-template <bool Sets>
-[[gnu::always_inline]] inline ChunkBits classify_word(const unsigned char* bytes) noexcept {
-    ChunkBits classes = Target::template classify<Sets>(bytes);
-    for (std::size_t k = Target::kWidth; k < 64; k += Target::kWidth) {
-        classes = join_chunks(classes, Target::template classify<Sets>(bytes + k), k);
-    }
-    return classes;
-}
-
-// The classes of the last m bytes (1 to 64) of a text of at least 64 bytes that ends at
-// `end`, bit k for byte end - m + k and zero above. The bytes after the last whole chunk are
-// read in one load that ends with the text, so no load is shorter than a chunk.
-template <bool Sets>
-[[gnu::always_inline]] inline ChunkBits classify_last_word(const unsigned char* end,
-                                                           std::size_t m) noexcept {
-    const unsigned char* start = end - m;
-    const std::size_t whole = (m - 1) / Target::kWidth * Target::kWidth;
-    ChunkBits classes{};
-    for (std::size_t k = 0; k < whole; k += Target::kWidth) {
-        classes = join_chunks(classes, Target::template classify<Sets>(start + k), k);
-    }
-    return join_chunks(classes, Target::template classify_tail<Sets>(end, m - whole), whole);
-}
-
-// Hands `visit` the classes of a text of more than 64 bytes, one 64-byte word at a time in
-// order, as visit(classes, valid): bit k of the classes for byte k of the word, zero above
-// the text, and in `valid` the bits of the bytes the text has (all 64 but in the last word).
-// A long text costs a few classifications and no state kept per chunk.
-template <bool Sets, class Visit>
-[[gnu::always_inline]] inline void for_each_long_word(std::string_view text,
-                                                      Visit&& visit) noexcept {
-    const std::size_t n = text.size();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t start = 0;
-    for (; n - start > 64; start += 64) visit(classify_word<Sets>(bytes + start), ~0ULL);
-    visit(classify_last_word<Sets>(bytes + n, n - start), ~0ULL >> (64 - (n - start)));
-}
-
-// The same for a text of any size from 1 byte: up to 64 bytes, one word.
-template <bool Sets, class Visit>
-[[gnu::always_inline]] inline void for_each_word(std::string_view text, Visit&& visit) noexcept {
-    if (text.size() > 64) return for_each_long_word<Sets>(text, visit);
-    visit(classify_up_to_64<Sets>(text), ~0ULL >> (64 - text.size()));
-}
-
-// The classes of every byte of a text gathered into whole-text masks, for the tests.
-inline TextClasses kernel_classify_text(std::string_view text) noexcept {
+// Gathers the classes of every byte of a text into whole-text masks, for the tests.
+struct ClassifyText {
+    static constexpr bool kSets = true;
     TextClasses classes;
-    if (text.empty()) return classes;
-    std::size_t word = 0;
-    for_each_word<true>(text.substr(0, TextClasses::kMaxSize),
-                        [&](const ChunkBits& c, std::uint64_t) {
-                            classes.at[word] = c.at;
-                            classes.dot[word] = c.dot;
-                            classes.hyphen[word] = c.hyphen;
-                            classes.high[word] = c.high;
-                            classes.local[word] = c.local;
-                            classes.label[word] = c.label;
-                            ++word;
-                        });
-    return classes;
+
+    explicit ClassifyText(std::string_view) noexcept {}
+    bool visit(std::size_t start, const ChunkBits& bits, std::uint64_t fresh) noexcept {
+        auto put = [&](TextClasses::Mask& mask, std::uint64_t chunk) {
+            for (std::size_t k = 0; k < Target::kWidth; ++k) {
+                if (((fresh & chunk) >> k) & 1)
+                    mask[(start + k) / 64] |= 1ULL << ((start + k) % 64);
+            }
+        };
+        put(classes.at, bits.at);
+        put(classes.dot, bits.dot);
+        put(classes.hyphen, bits.hyphen);
+        put(classes.high, bits.high);
+        put(classes.local, bits.local);
+        put(classes.label, bits.label);
+        return true;
+    }
+    TextClasses result() const noexcept { return classes; }
+};
+
+inline TextClasses kernel_classify_text(std::string_view text) noexcept {
+    return run_chunks<ClassifyText>(text.substr(0, TextClasses::kMaxSize));
 }
 
 // ---- The scans ----

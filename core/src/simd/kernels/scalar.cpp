@@ -41,8 +41,8 @@ struct Target {
     static constexpr std::size_t kWidth = 8;
 
     template <bool Sets>
-    static ChunkBits classify_loaded(std::uint64_t word, const unsigned char* bytes,
-                                     std::size_t n) noexcept {
+    static ChunkBits classify_word(std::uint64_t word, const unsigned char* bytes,
+                                   std::size_t n) noexcept {
         ChunkBits bits{};
         bits.at = gather_high_bits(equal_bytes(word, '@'));
         bits.dot = gather_high_bits(equal_bytes(word, '.'));
@@ -61,7 +61,7 @@ struct Target {
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
-        return classify_loaded<Sets>(load_le(bytes, kWidth), bytes, kWidth);
+        return classify_word<Sets>(load_le(bytes, kWidth), bytes, kWidth);
     }
 
     static constexpr std::size_t kPiece = kWidth;
@@ -76,14 +76,7 @@ struct Target {
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
                                                            std::size_t n) noexcept {
-        return classify_loaded<Sets>(load_padded16(bytes, n).low, bytes, n);
-    }
-
-    // The last n <= 8 bytes: the word that ends at `end`, moved down.
-    template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
-                                                          std::size_t n) noexcept {
-        return shift_down(classify<Sets>(end - kWidth), kWidth - n);
+        return classify_word<Sets>(load_padded16(bytes, n).low, bytes, n);
     }
 };
 

@@ -114,14 +114,6 @@ struct Target {
                            classify_vector<Sets>(load(bytes + n - 16)), n - 16);
     }
 
-    // The last n <= 32 bytes: one register ending at `end` up to 16 bytes, two above.
-    template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_tail(const unsigned char* end,
-                                                          std::size_t n) noexcept {
-        if (n <= 16) return shift_down(classify_vector<Sets>(load(end - 16)), 16 - n);
-        return shift_down(classify<Sets>(end - 32), 32 - n);
-    }
-
 private:
     static __m128i load(const unsigned char* bytes) noexcept {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
