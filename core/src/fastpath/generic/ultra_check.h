@@ -1,6 +1,6 @@
 // The loop of ultra_check, compiled once per kernel: simd/kernels/generic.h includes this
-// file inside each kernel's namespace, after the word classification. No include guard, on
-// purpose.
+// file inside each kernel's namespace, after the classification it builds on. No include
+// guard, on purpose.
 
 // The six-state machine (Start, Local, LocalDot, AfterAt, Label, LabelDot) evaluated on the
 // masks of a whole text, one piece after the other. The state before a byte follows from the
