@@ -49,6 +49,20 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
     }
 }
 
+// A buffer with room for the longest form of any label of that length is written in place:
+// the same text, nothing past it.
+TEST_P(PunycodeRoundTrip, EncodesInPlaceIntoARoomyBuffer) {
+    const RoundTrip& c = GetParam();
+    const std::size_t room =
+        quillet::unicode::punycode_size_bound(c.text.size(), 0, U'\U0010FFFF') + 1;
+    std::string buffer(room + 1, '#');
+    const std::optional<std::size_t> size =
+        punycode_encode(c.text, std::span<char>(buffer.data(), room));
+    ASSERT_EQ(size, c.encoded.size()) << c.why;
+    EXPECT_EQ(std::string_view(buffer).substr(0, *size), c.encoded) << c.why;
+    EXPECT_EQ(buffer.substr(*size), std::string(buffer.size() - *size, '#')) << c.why;
+}
+
 // The size alone, for a caller that checks a length limit, is the size of the form; the
 // bound, which needs no encoding, is never below it.
 TEST_P(PunycodeRoundTrip, MeasuresWithoutEncoding) {

@@ -156,7 +156,10 @@ constexpr std::size_t kLongestShort = 64;
 // further left, so a mask of them gives the insertion's index by counting its bits, and the
 // delta is the distance between successive (value, index) states.
 template <class Output>
-void encode_short(std::u32string_view label, Output& out) noexcept {
+void encode_short(std::u32string_view label, Output& result) noexcept {
+    // Written through a copy held in registers: every character stored through the caller's
+    // output could alias its position, which would then be reloaded after each one.
+    Output out = result;
     constexpr unsigned kPositionBits = 6;
     static_assert(kLongestShort <= (1U << kPositionBits));
     static_assert((std::uint64_t{kMaxCodePoint} << kPositionBits) < (std::uint64_t{1} << 32));
@@ -201,6 +204,7 @@ void encode_short(std::u32string_view label, Output& out) noexcept {
         next_index = index + 1;
         ++handled;
     }
+    result = out;
 }
 
 // The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
@@ -358,6 +362,14 @@ std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {
+    // A buffer with room for the longest form of any label this long takes the form in place
+    // (a name's next label, mostly); any other is filled only once the form is known to fit.
+    if (label.size() <= kLongestShort &&
+        punycode_size_bound(label.size(), 0, kMaxCodePoint) <= out.size()) {
+        BufferOutput in_place(out.data());
+        encode_short(label, in_place);
+        return in_place.size();
+    }
     std::size_t size = 0;
     const bool fits = encode_through(label, [&](std::string_view encoded) {
         if (encoded.size() > out.size()) return false;
