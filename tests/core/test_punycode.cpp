@@ -225,8 +225,8 @@ std::string rfc3492_encode(std::u32string_view label) {
     return out;
 }
 
-// Labels at the edges of the short-label encoder (up to 64 code points, one mask bit per
-// position), each against the procedure as it reads.
+// Labels at the edges of the short-label encoder (up to 64 code points, each insertion's
+// index counted as the label is sorted), each against the procedure as it reads.
 struct EdgeLabel {
     std::u32string label;
     const char* why;
@@ -254,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeLabel{U"􏿿􏿿", "repeats interleaved, largest first"},
                     EdgeLabel{U"éééxé", "repeats on both sides of a basic one"},
                     EdgeLabel{U"􏿾􏿿", "adjacent values at the top, delta of one step"},
-                    EdgeLabel{U"abcü", "basic text then one non-basic at the end"}));
+                    EdgeLabel{U"abcü", "basic text then one non-basic at the end"},
+                    EdgeLabel{U"\u044fa\u044eb\u044d",
+                              "values descending among basic ones: each passes all before it"}));
 
 // Random labels on both sides of 64 code points, where the short-label encoder hands over
 // and the output buffer moves from the stack to the heap: few or many distinct values,

@@ -136,55 +136,44 @@ void put_delta(Delta delta, Delta bias, Output& out) noexcept {
     out.put(encode_digit(delta));
 }
 
-// The number of set bits of `bits`. std::popcount is a library call on a baseline x86-64
-// build (no POPCNT instruction); this sum of bit fields stays inline at a dozen instructions.
-unsigned count_ones(std::uint64_t bits) noexcept {
-    bits -= (bits >> 1) & UINT64_C(0x5555555555555555);
-    bits = (bits & UINT64_C(0x3333333333333333)) + ((bits >> 2) & UINT64_C(0x3333333333333333));
-    bits = (bits + (bits >> 4)) & UINT64_C(0x0F0F0F0F0F0F0F0F);
-    return static_cast<unsigned>((bits * UINT64_C(0x0101010101010101)) >> 56);
-}
-
-// The longest label encode_short takes: one bit per position in a 64-bit mask.
+// The longest label encode_short takes.
 constexpr std::size_t kLongestShort = 64;
 
 // The encoder for labels of up to kLongestShort code points, where rescanning the label for
-// every distinct code point costs more than the insertions themselves. Each non-basic code
-// point is packed with its position into one key, value above position, so one sort orders
-// the insertions as the encoder makes them: by value, then left to right. At each insertion
-// the positions already filled are exactly those holding a smaller value or the same value
-// further left, so a mask of them gives the insertion's index by counting its bits, and the
-// delta is the distance between successive (value, index) states.
+// every distinct code point costs more than the insertions themselves. The insertions are
+// made in order of value, equal values left to right: an insertion sort of the non-basic
+// code points, taken left to right and kept stable, orders them so. The insertion's index is
+// the number of positions to its left filled by then: the basic code points there, and the
+// code points there that come before it in that order, which are exactly those the sort
+// finds smaller or equal when it places it, so its slot in the sorted prefix counts them.
+// Each sorted entry packs the value above that index, and the delta is the distance between
+// successive (value, index) states.
 template <class Output>
 void encode_short(std::u32string_view label, Output& result) noexcept {
+    constexpr unsigned kIndexBits = 7;
+    static_assert(kLongestShort < (1U << kIndexBits));
+    static_assert((std::uint64_t{kMaxCodePoint} << kIndexBits) < (std::uint64_t{1} << 32));
+    constexpr std::uint32_t kIndexMask = (1U << kIndexBits) - 1;
     // Written through a copy held in registers: every character stored through the caller's
     // output could alias its position, which would then be reloaded after each one.
     Output out = result;
-    constexpr unsigned kPositionBits = 6;
-    static_assert(kLongestShort <= (1U << kPositionBits));
-    static_assert((std::uint64_t{kMaxCodePoint} << kPositionBits) < (std::uint64_t{1} << 32));
-    std::uint32_t keys[kLongestShort];
-    std::uint32_t key_count = 0;
-    std::uint64_t filled = 0;
+    std::uint32_t entries[kLongestShort];
+    std::uint32_t count = 0;
     std::uint32_t basic = 0;
-    for (std::uint32_t position = 0; position < label.size(); ++position) {
-        const char32_t c = label[position];
+    for (const char32_t c : label) {
         if (c < kInitialN) {
             out.put(static_cast<char>(c));
-            filled |= std::uint64_t{1} << position;
             ++basic;
-        } else {
-            keys[key_count++] = (static_cast<std::uint32_t>(c) << kPositionBits) | position;
+            continue;
         }
+        // Everything before it in the sorted prefix is to its left: the slot it takes is
+        // the number of those it does not pass.
+        const std::uint32_t above = (static_cast<std::uint32_t>(c) << kIndexBits) | kIndexMask;
+        std::uint32_t slot = count++;
+        for (; slot > 0 && entries[slot - 1] > above; --slot) entries[slot] = entries[slot - 1];
+        entries[slot] = (static_cast<std::uint32_t>(c) << kIndexBits) | (basic + slot);
     }
     if (basic > 0) out.put(kDelimiter);
-
-    for (std::uint32_t i = 1; i < key_count; ++i) {
-        const std::uint32_t key = keys[i];
-        std::uint32_t j = i;
-        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-        keys[j] = key;
-    }
 
     // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
     // non-negative delta.
@@ -192,14 +181,12 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     std::uint32_t next_index = 0;
     std::uint32_t bias = kInitialBias;
     std::uint32_t handled = basic;
-    for (std::uint32_t i = 0; i < key_count; ++i) {
-        const std::uint32_t value = keys[i] >> kPositionBits;
-        const std::uint32_t position = keys[i] & ((1U << kPositionBits) - 1);
-        const std::uint32_t index = count_ones(filled & ((std::uint64_t{1} << position) - 1));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t value = entries[i] >> kIndexBits;
+        const std::uint32_t index = entries[i] & kIndexMask;
         const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
         put_delta<std::uint32_t>(delta, bias, out);
         bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
-        filled |= std::uint64_t{1} << position;
         n = value;
         next_index = index + 1;
         ++handled;
