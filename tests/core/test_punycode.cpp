@@ -49,12 +49,12 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
     }
 }
 
-// A buffer with room for the longest form of any label of that length is written in place:
-// the same text, nothing past it.
+// A buffer with room for the longest form of any label of up to 64 code points (22
+// characters each: 21 digits at most per delta, or a basic code point and the delimiter) is
+// written in place: the same text, nothing past it.
 TEST_P(PunycodeRoundTrip, EncodesInPlaceIntoARoomyBuffer) {
     const RoundTrip& c = GetParam();
-    const std::size_t room =
-        quillet::unicode::punycode_size_bound(c.text.size(), 0, U'\U0010FFFF') + 1;
+    constexpr std::size_t room = 64 * 22;
     std::string buffer(room + 1, '#');
     const std::optional<std::size_t> size =
         punycode_encode(c.text, std::span<char>(buffer.data(), room));

@@ -186,7 +186,8 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
         const std::uint32_t index = entries[i] & kIndexMask;
         const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
         put_delta<std::uint32_t>(delta, bias, out);
-        bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
+        // The bias after the last insertion would bind no further digit.
+        if (i + 1 < count) bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
         n = value;
         next_index = index + 1;
         ++handled;
@@ -303,22 +304,41 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     return deliver(std::string_view(output, out.size()));
 }
 
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // The number of decimal digits of `value` (at least 1): from its binary width, since
 // 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
-unsigned decimal_digits(std::uint64_t value) noexcept {
-    static constexpr auto kPowersOfTen = [] {
-        std::array<std::uint64_t, 20> powers{};
-        std::uint64_t power = 1;
-        for (std::uint64_t& p : powers) {
-            p = power;
-            power *= 10;
-        }
-        return powers;
-    }();
+constexpr unsigned decimal_digits(std::uint64_t value) noexcept {
     value |= 1;  // 0 has one digit, like 1; no other value changes its count
     const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
     return below + (value >= kPowersOfTen[below] ? 1 : 0);
 }
+
+// The most characters the number of one insertion takes in a label of `code_points` code
+// points, none above `largest`. Between two insertions the encoder's delta grows by at most
+// (largest - 0x7F) for each position a code point may take, and such a label offers
+// code_points + 1 positions; each digit but the last of a delta's number divides what is
+// left by at least kBase - kTMax = 10, so a delta below that limit takes at most one digit
+// more than the limit has decimal digits.
+constexpr std::size_t most_per_insertion(std::size_t code_points, char32_t largest) noexcept {
+    const std::uint64_t limit =
+        (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
+        (static_cast<std::uint64_t>(code_points) + 1);
+    return 1 + decimal_digits(limit);
+}
+
+// Room enough for the form of any label the short-label encoder takes, per code point: a
+// basic code point takes one character (and the delimiter at most one more in all), a
+// non-basic one no more than its insertion's number.
+constexpr std::size_t kMostPerShortCodePoint = most_per_insertion(kLongestShort, kMaxCodePoint);
 
 }  // namespace
 
@@ -337,22 +357,14 @@ std::optional<std::size_t> punycode_size(std::u32string_view label) {
 
 std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
                                 char32_t largest) noexcept {
-    // Between two insertions the encoder's delta grows by at most (largest - 0x7F) for each
-    // position a code point may take, and a label of L code points offers L + 1 positions;
-    // each digit but the last of a delta's number divides what is left by at least
-    // kBase - kTMax = 10, so a delta below `limit` takes at most 1 + decimal_digits(limit).
-    const std::uint64_t limit =
-        (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
-        (static_cast<std::uint64_t>(code_points) + 1);
-    const std::size_t per_code_point = 1 + decimal_digits(limit);
-    return basic + (basic > 0 ? 1 : 0) + (code_points - basic) * per_code_point;
+    return basic + (basic > 0 ? 1 : 0) +
+           (code_points - basic) * most_per_insertion(code_points, largest);
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {
     // A buffer with room for the longest form of any label this long takes the form in place
     // (a name's next label, mostly); any other is filled only once the form is known to fit.
-    if (label.size() <= kLongestShort &&
-        punycode_size_bound(label.size(), 0, kMaxCodePoint) <= out.size()) {
+    if (label.size() <= kLongestShort && label.size() * kMostPerShortCodePoint <= out.size()) {
         BufferOutput in_place(out.data());
         encode_short(label, in_place);
         return in_place.size();
