@@ -62,7 +62,7 @@ class Contender:
     name: str
     # One address per call: a callable of one str. Whole list: a callable of one list.
     fn: Callable
-    group: str  # "quillet", "peer", "regex" or "floor"
+    group: str  # "quillet", "peer", "regex", "call" (the cost of a call alone) or "floor"
     # Exceptions that mean "rejected"; the harness catches them and only them.
     rejects: tuple[type[BaseException], ...] = ()
     # Too slow to be run many times over a million addresses.
@@ -150,8 +150,28 @@ def single_contenders() -> list[Contender]:
         ),
         Contender("regex fullmatch", TYPICAL_REGEX.fullmatch, "regex"),
     ]
+    out += _call_floor_contenders()
     out += _peer_contenders()
     return out
+
+
+def _call_floor_contenders() -> list[Contender]:
+    """do_nothing (bench/call_floor.c, built by scripts/bench.sh), called the ways is_valid
+    is: the interpreter's own share of each kind of call."""
+    try:
+        from call_floor import do_nothing
+    except ImportError:
+        return []
+    return [
+        Contender("do_nothing", do_nothing, "call"),
+        Contender(_lambda_name("do_nothing"), do_nothing, "call", wrapped=True),
+        Contender(
+            "do_nothing(s, allow_smtputf8=True)",
+            do_nothing,
+            "call",
+            kwargs={"allow_smtputf8": True},
+        ),
+    ]
 
 
 def _peer_contenders() -> list[Contender]:
@@ -535,6 +555,8 @@ def _keyword_table(results: dict) -> list[str]:
         "",
         "Each cell: the keyword call's median over that of `f(s)`, the same function called "
         "positionally through the same harness (under `map`, the `lambda s: f(s)` row).",
+        "The `do_nothing` rows time a C function with the same calling convention that does "
+        "nothing (bench/call_floor.c): what the interpreter alone charges for a keyword.",
         "",
     ]
     return lines
@@ -630,7 +652,7 @@ def markdown(meta: dict, results: dict, memory: dict | None, core: list | None) 
     names = []
     for c in cases:
         for r in c["rows"]:
-            if r["group"] != "floor" and r["contender"] not in names:
+            if r["group"] not in ("floor", "call") and r["contender"] not in names:
                 names.append(r["contender"])
     for name in names:
         cells = []
@@ -684,7 +706,13 @@ def chart(results: dict, path: Path) -> None:
     # One scale for every panel, so a bar's length means the same in each.
     top = max(r["ratio_to_floor"] for c in cases for r in c["rows"])
     bottom = min(0.7, min(r["ratio_to_floor"] for c in cases for r in c["rows"]) / 1.5)
-    colors = {"quillet": "#2a7ab9", "peer": "#d9822b", "regex": "#8c8c8c", "floor": "#333333"}
+    colors = {
+        "quillet": "#2a7ab9",
+        "peer": "#d9822b",
+        "regex": "#8c8c8c",
+        "call": "#6a9f58",
+        "floor": "#333333",
+    }
     for ax, case in zip(axes[:, 0], cases):
         # One bar per contender: the plain-loop rows stay in the tables.
         shown = [r for r in case["rows"] if r["harness"] != "plain"]

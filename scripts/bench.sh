@@ -39,6 +39,13 @@ else
 fi
 "$BUILD/bench/core/quillet_bench_core" "${core_args[@]}"
 
+log "the call floor: an extension function that does nothing"
+FLOOR_DIR="$ROOT/build/bench-call-floor"
+mkdir -p "$FLOOR_DIR"
+include_dir=$("$PY" -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
+suffix=$("$PY" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+cc -O2 -shared -fPIC -I"$include_dir" "$ROOT/bench/call_floor.c" -o "$FLOOR_DIR/call_floor$suffix"
+
 log "quillet against its peers and the floor"
-"$PY" "$ROOT/bench/bench.py" --core-json "$RESULTS/core.json" "$@"
+PYTHONPATH="$FLOOR_DIR${PYTHONPATH:+:$PYTHONPATH}" "$PY" "$ROOT/bench/bench.py" --core-json "$RESULTS/core.json" "$@"
 log "results: bench/results/latest.md, latest.json, latest.png"

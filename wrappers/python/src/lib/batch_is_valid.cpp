@@ -21,6 +21,18 @@ constexpr const char* kPositional[] = {"emails"};
 constexpr const char* kKeywordOnly[] = {"allow_smtputf8"};
 constexpr ParameterTable kTable{"batch_is_valid", nullptr, kPositional, 1, kKeywordOnly};
 
+// How many items ahead a string is fetched: far enough to hide a miss to memory behind the
+// work on the items in between, which for a shuffled list of a million is most of the time.
+constexpr std::size_t kPrefetchDistance = 16;
+
+// Asks for the two cache lines that hold a typical address's str: the header and the
+// characters stored right after it. A hint: it never faults, wherever the lines lie.
+void prefetch_str(PyObject* object) noexcept {
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+    __builtin_prefetch(reinterpret_cast<const void*>(address + 64));
+}
+
 // Checks each item of an exact list or tuple as soon as its text is taken, while the string
 // is still in the cache: a second pass over a million scattered strings costs a cache miss
 // each. The answers and the errors are those of converting everything first, because no
@@ -31,8 +43,11 @@ PyObject* check_items_in_place(PyObject* sequence, bool allow_smtputf8) {
     // Plain ASCII is read in place; other text is encoded into the scratch, which the next
     // item's encoding reuses, so the loop checks it at once.
     Utf8Scratch scratch;
-    auto take_text = [sequence, &scratch](std::size_t i, std::string_view& text) {
-        PyObject* item = PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
+    const auto size = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence));
+    PyObject* const* items = PySequence_Fast_ITEMS(sequence);
+    auto take_text = [items, size, &scratch](std::size_t i, std::string_view& text) {
+        if (i + kPrefetchDistance < size) prefetch_str(items[i + kPrefetchDistance]);
+        PyObject* item = items[i];
         if (!check_text_object(item)) return Item::failed;
         if (PyUnicode_IS_ASCII(item)) {
             text = ascii_characters(item);
@@ -77,7 +92,7 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
 
 PyObject* batch_is_valid(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
-        PyObject* slots[2];
+        ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* emails = slots[0];
         PyObject* flag = slots[1];
