@@ -49,18 +49,22 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
     }
 }
 
-// A buffer with room for the longest form of any label of up to 64 code points (22
-// characters each: 21 digits at most per delta, or a basic code point and the delimiter) is
-// written in place: the same text, nothing past it.
-TEST_P(PunycodeRoundTrip, EncodesInPlaceIntoARoomyBuffer) {
+// Every buffer from the form's own size up to room for the longest form of any label of up
+// to 64 code points (22 characters each: 21 digits at most per delta, or a basic code point
+// and the delimiter) takes the same text and nothing past it, on either side of the size
+// from which the form is written in place.
+TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
     const RoundTrip& c = GetParam();
-    constexpr std::size_t room = 64 * 22;
-    std::string buffer(room + 1, '#');
-    const std::optional<std::size_t> size =
-        punycode_encode(c.text, std::span<char>(buffer.data(), room));
-    ASSERT_EQ(size, c.encoded.size()) << c.why;
-    EXPECT_EQ(std::string_view(buffer).substr(0, *size), c.encoded) << c.why;
-    EXPECT_EQ(buffer.substr(*size), std::string(buffer.size() - *size, '#')) << c.why;
+    constexpr std::size_t kMostRoom = 64 * 22;
+    for (std::size_t room = c.encoded.size(); room <= kMostRoom; ++room) {
+        std::string buffer(room + 1, '#');
+        const std::optional<std::size_t> size =
+            punycode_encode(c.text, std::span<char>(buffer.data(), room));
+        ASSERT_EQ(size, c.encoded.size()) << c.why << ", room " << room;
+        ASSERT_EQ(std::string_view(buffer).substr(0, *size), c.encoded) << c.why;
+        ASSERT_EQ(buffer.find_first_not_of('#', *size), std::string::npos)
+            << c.why << ", room " << room << ": wrote past the form";
+    }
 }
 
 // The size alone, for a caller that checks a length limit, is the size of the form; the
