@@ -53,18 +53,23 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
 // to 64 code points (22 characters each: 21 digits at most per delta, or a basic code point
 // and the delimiter) takes the same text and nothing past it, on either side of the size
 // from which the form is written in place.
-TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
-    const RoundTrip& c = GetParam();
+void expect_same_in_every_roomier_buffer(std::u32string_view label, std::string_view encoded,
+                                         const char* why) {
     constexpr std::size_t kMostRoom = 64 * 22;
-    for (std::size_t room = c.encoded.size(); room <= kMostRoom; ++room) {
+    for (std::size_t room = encoded.size(); room <= kMostRoom; ++room) {
         std::string buffer(room + 1, '#');
         const std::optional<std::size_t> size =
-            punycode_encode(c.text, std::span<char>(buffer.data(), room));
-        ASSERT_EQ(size, c.encoded.size()) << c.why << ", room " << room;
-        ASSERT_EQ(std::string_view(buffer).substr(0, *size), c.encoded) << c.why;
+            punycode_encode(label, std::span<char>(buffer.data(), room));
+        ASSERT_EQ(size, encoded.size()) << why << ", room " << room;
+        ASSERT_EQ(std::string_view(buffer).substr(0, *size), encoded) << why;
         ASSERT_EQ(buffer.find_first_not_of('#', *size), std::string::npos)
-            << c.why << ", room " << room << ": wrote past the form";
+            << why << ", room " << room << ": wrote past the form";
     }
+}
+
+TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
+    const RoundTrip& c = GetParam();
+    expect_same_in_every_roomier_buffer(c.text, c.encoded, c.why);
 }
 
 // The size alone, for a caller that checks a length limit, is the size of the form; the
@@ -245,6 +250,7 @@ TEST_P(PunycodeEncodeEdge, AgreesWithTheProcedureAsItReads) {
     ASSERT_TRUE(punycode_encode(label, encoded));
     EXPECT_EQ(encoded, rfc3492_encode(label));
     EXPECT_EQ(quillet::unicode::punycode_size(label), encoded.size());
+    expect_same_in_every_roomier_buffer(label, encoded, GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
