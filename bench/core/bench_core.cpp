@@ -25,6 +25,7 @@
 #include "lib/fast_is_valid.h"
 #include "simd/kernel.h"
 #include "simd/scan.h"
+#include "unicode/punycode.h"
 #include "validator/normalize.h"
 #include "validator/validate_address.h"
 
@@ -160,6 +161,24 @@ void to_ascii_icu_on(benchmark::State& state, const std::array<std::string_view,
 }
 BENCHMARK_CAPTURE(to_ascii_engine_on, idn, kIdnDomains)->Name("to_ascii/engine/idn");
 BENCHMARK_CAPTURE(to_ascii_icu_on, idn, kIdnDomains)->Name("to_ascii/icu/idn");
+
+// Punycode alone, on the non-ASCII labels of real names (2 to 11 code points), each written
+// into a domain's room as the domain check writes it.
+constexpr std::array kPunycodeLabels = {
+    U"москва"sv, U"españa"sv, U"ταχυδρομείο"sv, U"उदाहरण"sv,
+    U"例子"sv,   U"bücher"sv, U"παράδειγμα"sv,  U"ตัวอย่าง"sv,
+};
+void punycode_encode_labels(benchmark::State& state) {
+    std::array<char, 253> room;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        auto size = quillet::unicode::punycode_encode(kPunycodeLabels[i], std::span<char>(room));
+        benchmark::DoNotOptimize(size);
+        benchmark::DoNotOptimize(room.data());
+        i = (i + 1 == kPunycodeLabels.size()) ? 0 : i + 1;
+    }
+}
+BENCHMARK(punycode_encode_labels)->Name("punycode/encode/labels");
 
 // Non-ASCII local parts already in NFC: the quick check answers for them.
 constexpr std::array kNfcLocalParts = {

@@ -49,6 +49,29 @@ TEST_P(PunycodeRoundTrip, EncodesIntoABufferOfItsSize) {
     }
 }
 
+// Every buffer from the form's own size up to room for the longest form of any label of up
+// to 64 code points (22 characters each: 21 digits at most per delta, or a basic code point
+// and the delimiter) takes the same text and nothing past it, on either side of the size
+// from which the form is written in place.
+void expect_same_in_every_roomier_buffer(std::u32string_view label, std::string_view encoded,
+                                         const char* why) {
+    constexpr std::size_t kMostRoom = 64 * 22;
+    for (std::size_t room = encoded.size(); room <= kMostRoom; ++room) {
+        std::string buffer(room + 1, '#');
+        const std::optional<std::size_t> size =
+            punycode_encode(label, std::span<char>(buffer.data(), room));
+        ASSERT_EQ(size, encoded.size()) << why << ", room " << room;
+        ASSERT_EQ(std::string_view(buffer).substr(0, *size), encoded) << why;
+        ASSERT_EQ(buffer.find_first_not_of('#', *size), std::string::npos)
+            << why << ", room " << room << ": wrote past the form";
+    }
+}
+
+TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
+    const RoundTrip& c = GetParam();
+    expect_same_in_every_roomier_buffer(c.text, c.encoded, c.why);
+}
+
 // The size alone, for a caller that checks a length limit, is the size of the form; the
 // bound, which needs no encoding, is never below it.
 TEST_P(PunycodeRoundTrip, MeasuresWithoutEncoding) {
@@ -211,8 +234,8 @@ std::string rfc3492_encode(std::u32string_view label) {
     return out;
 }
 
-// Labels at the edges of the short-label encoder (up to 64 code points, one mask bit per
-// position), each against the procedure as it reads.
+// Labels at the edges of the short-label encoder (up to 64 code points, each insertion's
+// index counted as the label is sorted), each against the procedure as it reads.
 struct EdgeLabel {
     std::u32string label;
     const char* why;
@@ -227,6 +250,7 @@ TEST_P(PunycodeEncodeEdge, AgreesWithTheProcedureAsItReads) {
     ASSERT_TRUE(punycode_encode(label, encoded));
     EXPECT_EQ(encoded, rfc3492_encode(label));
     EXPECT_EQ(quillet::unicode::punycode_size(label), encoded.size());
+    expect_same_in_every_roomier_buffer(label, encoded, GetParam().why);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeLabel{U"􏿿􏿿", "repeats interleaved, largest first"},
                     EdgeLabel{U"éééxé", "repeats on both sides of a basic one"},
                     EdgeLabel{U"􏿾􏿿", "adjacent values at the top, delta of one step"},
-                    EdgeLabel{U"abcü", "basic text then one non-basic at the end"}));
+                    EdgeLabel{U"abcü", "basic text then one non-basic at the end"},
+                    EdgeLabel{U"\u044fa\u044eb\u044d",
+                              "values descending among basic ones: each passes all before it"}));
 
 // Random labels on both sides of 64 code points, where the short-label encoder hands over
 // and the output buffer moves from the stack to the heap: few or many distinct values,

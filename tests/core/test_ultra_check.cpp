@@ -6,9 +6,12 @@
 #include "guard_page.h"
 #include "reference_checks.h"
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,78 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
             Case{"a\0@a.b"sv, false, "NUL inside the local part"})),
     quillet::testing_support::kernel_and_row_name<Case>);
+
+// A text of `size` bytes of 'a' with a '@' at `at`, a '.' three bytes before the end, and
+// then the `placed` bytes at their offsets. The rows put the bytes that steer the machine on
+// the boundaries the kernels cut a text at: one word up to 64 bytes, and above that pieces of
+// 8 or 32 bytes, the last one ending with the text and sharing bytes with the one before.
+struct ShapedCase {
+    std::size_t size;
+    std::size_t at;
+    std::vector<std::pair<std::size_t, char>> placed;
+    bool expected;
+    const char* why;
+};
+
+void PrintTo(const ShapedCase& c, std::ostream* out) { *out << c.size << " bytes: " << c.why; }
+
+std::string shaped_text(const ShapedCase& c) {
+    std::string text(c.size, 'a');
+    text[c.at] = '@';
+    text[c.size - 3] = '.';
+    for (const auto& [offset, byte] : c.placed) text[offset] = byte;
+    return text;
+}
+
+class UltraCheckShapedTable : public quillet::testing_support::EachKernelRow<ShapedCase> {};
+
+TEST_P(UltraCheckShapedTable, Verdict) {
+    const ShapedCase& c = row();
+    const std::string text = shaped_text(c);
+    EXPECT_EQ(ultra_check(text), c.expected) << c.why << ": \"" << text << '"';
+    EXPECT_EQ(quillet::reference::ultra_check(text), c.expected) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, UltraCheckShapedTable,
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            ShapedCase{64, 20, {}, true, "64 bytes: the longest text judged as one word"},
+            ShapedCase{65, 20, {}, true, "65 bytes: the shortest text judged piece by piece"},
+            ShapedCase{128, 70, {}, true, "128 bytes: pieces end exactly with the text"},
+            ShapedCase{129, 70, {}, true, "129 bytes: a last piece of one fresh byte"},
+            ShapedCase{254, 100, {}, true, "254 bytes: the longest allowed"},
+            ShapedCase{255, 100, {}, false, "255 bytes: one too many"},
+            ShapedCase{100, 32, {}, true, "'@' on the first byte of a piece"},
+            ShapedCase{100, 64, {}, true, "'@' on the first byte of the second word"},
+            ShapedCase{100, 63, {}, true, "'@' on the last byte of a piece"},
+            ShapedCase{100, 32, {{31, '.'}}, false, "'.@' across a piece boundary"},
+            ShapedCase{100, 63, {{64, '-'}}, false, "domain starting with '-' on a new piece"},
+            ShapedCase{100, 63, {{64, ' '}}, true, "space opening the domain on a new piece"},
+            ShapedCase{100, 31, {{32, '.'}}, false, "domain starting with '.' on a new piece"},
+            ShapedCase{100, 50, {{31, '.'}, {32, ' '}}, true, "space after a local '.', new piece"},
+            ShapedCase{100, 50, {{31, '.'}, {32, '.'}}, false, "'..' across a piece boundary"},
+            ShapedCase{100, 20, {{63, '.'}, {64, '-'}}, false, "'-' opens a label on a new piece"},
+            ShapedCase{100, 20, {{63, '.'}, {64, ' '}}, true, "space opens a label on a new piece"},
+            ShapedCase{100, 20, {{63, '.'}, {64, '.'}}, false, "empty label across pieces"},
+            ShapedCase{100, 20, {{40, '!'}}, false, "local symbol inside the domain"},
+            ShapedCase{100, 70, {{40, '!'}}, true, "local symbol in a long local part"},
+            ShapedCase{70, 45, {}, true, "'@' among the bytes the last piece shares"},
+            ShapedCase{70, 40, {{66, '@'}}, false, "second '@' in the last piece"},
+            ShapedCase{70, 60, {{59, '.'}}, false, "'.@' among the shared bytes"},
+            ShapedCase{70, 20, {{37, '.'}, {38, '-'}}, false, "'-' opens a label at last piece"},
+            ShapedCase{70, 20, {{45, '.'}, {67, 'a'}}, true, "only domain '.' in shared bytes"},
+            ShapedCase{200, 20, {{100, '@'}}, false, "second '@', all-domain piece"},
+            ShapedCase{200, 20, {{100, '_'}}, false, "'_', all-domain piece"},
+            ShapedCase{200, 150, {{40, '('}}, false, "'(', all-local piece"},
+            ShapedCase{200, 150, {{40, '.'}, {41, ' '}}, true, "space after '.', all-local piece"},
+            ShapedCase{100, 50, {{97, 'a'}}, false, "no '.' in a long domain"},
+            ShapedCase{100, 50, {{99, '.'}}, false, "a long text ending with '.'"},
+            ShapedCase{65, 20, {{64, '.'}}, false, "the one fresh byte of a last piece is '.'"},
+            ShapedCase{
+                100, 50, {{70, '\xc3'}, {71, '\xa9'}}, false, "non-ASCII in a long domain"})),
+    quillet::testing_support::kernel_and_row_name<ShapedCase>);
 
 class UltraCheckLength : public quillet::testing_support::EachKernel {};
 class UltraCheckProperty : public quillet::testing_support::EachKernel {};

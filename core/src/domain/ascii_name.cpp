@@ -72,7 +72,8 @@ bool first_label_fault(std::string_view name, std::size_t start, std::size_t end
 
 // Hands each label of `name` to `visit(start, end, flags)`, with the OR of its bytes'
 // flags, in order, until `visit` returns false; returns whether every label was visited.
-template <class Visit>
+// A byte with a flag of kStop ends the walk where it stands, as a refusal would.
+template <std::uint8_t kStop = 0, class Visit>
 bool for_each_label(std::string_view name, Visit visit) noexcept {
     std::size_t i = 0;
     while (true) {
@@ -80,7 +81,10 @@ bool for_each_label(std::string_view name, Visit visit) noexcept {
         std::uint8_t label_flags = 0;
         for (; i < name.size(); ++i) {
             const std::uint8_t flags = kNameTable[byte_at(name, i)];
-            if ((flags & kDot) != 0) break;
+            if ((flags & (kDot | kStop)) != 0) {
+                if ((flags & kStop) != 0) return false;
+                break;
+            }
             label_flags |= flags;
         }
         if (!visit(start, i, label_flags)) return false;
@@ -99,10 +103,10 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
     bool faulted = false;
     ValidationErrorKind fault = ValidationErrorKind::Invalid;
     // A label that breaks a rule cannot end the walk: a later non-ASCII byte or ACE label
-    // hands the whole name to IDNA, whose verdict comes first.
-    const bool plain =
-        for_each_label(name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
-            if ((flags & kNonAscii) != 0) return false;
+    // hands the whole name to IDNA, whose verdict comes first. The first non-ASCII byte
+    // ends it at once, so an internationalized label is not read twice before IDNA.
+    const bool plain = for_each_label<kNonAscii>(
+        name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
             if (starts_with_ace_prefix(name.substr(start, end - start))) return false;
             if (!faulted) faulted = first_label_fault(name, start, end, flags, fault);
             name_flags |= flags;

@@ -34,10 +34,10 @@ KernelList detect_supported() noexcept {
     // Needed when this runs from a static initializer, before the runtime's own one may have.
     __builtin_cpu_init();
     // The AVX2 check covers the operating system's support of the 256-bit registers as well.
-    // The kernel also counts and scans bits with POPCNT and BMI1, which some virtual machines
-    // hide even where they show AVX2.
+    // The kernel also counts, scans and shifts bits with POPCNT, BMI1 and BMI2, which some
+    // virtual machines hide even where they show AVX2.
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi")) {
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
         list.add(kernels::avx2::kernel);
     }
     list.add(kernels::sse2::kernel);

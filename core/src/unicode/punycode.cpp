@@ -136,52 +136,44 @@ void put_delta(Delta delta, Delta bias, Output& out) noexcept {
     out.put(encode_digit(delta));
 }
 
-// The number of set bits of `bits`. std::popcount is a library call on a baseline x86-64
-// build (no POPCNT instruction); this sum of bit fields stays inline at a dozen instructions.
-unsigned count_ones(std::uint64_t bits) noexcept {
-    bits -= (bits >> 1) & UINT64_C(0x5555555555555555);
-    bits = (bits & UINT64_C(0x3333333333333333)) + ((bits >> 2) & UINT64_C(0x3333333333333333));
-    bits = (bits + (bits >> 4)) & UINT64_C(0x0F0F0F0F0F0F0F0F);
-    return static_cast<unsigned>((bits * UINT64_C(0x0101010101010101)) >> 56);
-}
-
-// The longest label encode_short takes: one bit per position in a 64-bit mask.
+// The longest label encode_short takes.
 constexpr std::size_t kLongestShort = 64;
 
 // The encoder for labels of up to kLongestShort code points, where rescanning the label for
-// every distinct code point costs more than the insertions themselves. Each non-basic code
-// point is packed with its position into one key, value above position, so one sort orders
-// the insertions as the encoder makes them: by value, then left to right. At each insertion
-// the positions already filled are exactly those holding a smaller value or the same value
-// further left, so a mask of them gives the insertion's index by counting its bits, and the
-// delta is the distance between successive (value, index) states.
+// every distinct code point costs more than the insertions themselves. The insertions are
+// made in order of value, equal values left to right: an insertion sort of the non-basic
+// code points, taken left to right and kept stable, orders them so. The insertion's index is
+// the number of positions to its left filled by then: the basic code points there, and the
+// code points there that come before it in that order, which are exactly those the sort
+// finds smaller or equal when it places it, so its slot in the sorted prefix counts them.
+// Each sorted entry packs the value above that index, and the delta is the distance between
+// successive (value, index) states.
 template <class Output>
-void encode_short(std::u32string_view label, Output& out) noexcept {
-    constexpr unsigned kPositionBits = 6;
-    static_assert(kLongestShort <= (1U << kPositionBits));
-    static_assert((std::uint64_t{kMaxCodePoint} << kPositionBits) < (std::uint64_t{1} << 32));
-    std::uint32_t keys[kLongestShort];
-    std::uint32_t key_count = 0;
-    std::uint64_t filled = 0;
+void encode_short(std::u32string_view label, Output& result) noexcept {
+    constexpr unsigned kIndexBits = 7;
+    static_assert(kLongestShort < (1U << kIndexBits));
+    static_assert((std::uint64_t{kMaxCodePoint} << kIndexBits) < (std::uint64_t{1} << 32));
+    constexpr std::uint32_t kIndexMask = (1U << kIndexBits) - 1;
+    // Written through a copy held in registers: every character stored through the caller's
+    // output could alias its position, which would then be reloaded after each one.
+    Output out = result;
+    std::uint32_t entries[kLongestShort];
+    std::uint32_t count = 0;
     std::uint32_t basic = 0;
-    for (std::uint32_t position = 0; position < label.size(); ++position) {
-        const char32_t c = label[position];
+    for (const char32_t c : label) {
         if (c < kInitialN) {
             out.put(static_cast<char>(c));
-            filled |= std::uint64_t{1} << position;
             ++basic;
-        } else {
-            keys[key_count++] = (static_cast<std::uint32_t>(c) << kPositionBits) | position;
+            continue;
         }
+        // Everything before it in the sorted prefix is to its left: the slot it takes is
+        // the number of those it does not pass.
+        const std::uint32_t above = (static_cast<std::uint32_t>(c) << kIndexBits) | kIndexMask;
+        std::uint32_t slot = count++;
+        for (; slot > 0 && entries[slot - 1] > above; --slot) entries[slot] = entries[slot - 1];
+        entries[slot] = (static_cast<std::uint32_t>(c) << kIndexBits) | (basic + slot);
     }
     if (basic > 0) out.put(kDelimiter);
-
-    for (std::uint32_t i = 1; i < key_count; ++i) {
-        const std::uint32_t key = keys[i];
-        std::uint32_t j = i;
-        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-        keys[j] = key;
-    }
 
     // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
     // non-negative delta.
@@ -189,18 +181,18 @@ void encode_short(std::u32string_view label, Output& out) noexcept {
     std::uint32_t next_index = 0;
     std::uint32_t bias = kInitialBias;
     std::uint32_t handled = basic;
-    for (std::uint32_t i = 0; i < key_count; ++i) {
-        const std::uint32_t value = keys[i] >> kPositionBits;
-        const std::uint32_t position = keys[i] & ((1U << kPositionBits) - 1);
-        const std::uint32_t index = count_ones(filled & ((std::uint64_t{1} << position) - 1));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t value = entries[i] >> kIndexBits;
+        const std::uint32_t index = entries[i] & kIndexMask;
         const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
         put_delta<std::uint32_t>(delta, bias, out);
-        bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
-        filled |= std::uint64_t{1} << position;
+        // The bias after the last insertion would bind no further digit.
+        if (i + 1 < count) bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
         n = value;
         next_index = index + 1;
         ++handled;
     }
+    result = out;
 }
 
 // The encoder proper, in `Delta` arithmetic: 32 bits wherever a label is short enough that
@@ -312,22 +304,41 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     return deliver(std::string_view(output, out.size()));
 }
 
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // The number of decimal digits of `value` (at least 1): from its binary width, since
 // 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
-unsigned decimal_digits(std::uint64_t value) noexcept {
-    static constexpr auto kPowersOfTen = [] {
-        std::array<std::uint64_t, 20> powers{};
-        std::uint64_t power = 1;
-        for (std::uint64_t& p : powers) {
-            p = power;
-            power *= 10;
-        }
-        return powers;
-    }();
+constexpr unsigned decimal_digits(std::uint64_t value) noexcept {
     value |= 1;  // 0 has one digit, like 1; no other value changes its count
     const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
     return below + (value >= kPowersOfTen[below] ? 1 : 0);
 }
+
+// The most characters the number of one insertion takes in a label of `code_points` code
+// points, none above `largest`. Between two insertions the encoder's delta grows by at most
+// (largest - 0x7F) for each position a code point may take, and such a label offers
+// code_points + 1 positions; each digit but the last of a delta's number divides what is
+// left by at least kBase - kTMax = 10, so a delta below that limit takes at most one digit
+// more than the limit has decimal digits.
+constexpr std::size_t most_per_insertion(std::size_t code_points, char32_t largest) noexcept {
+    const std::uint64_t limit =
+        (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
+        (static_cast<std::uint64_t>(code_points) + 1);
+    return 1 + decimal_digits(limit);
+}
+
+// Room enough for the form of any label the short-label encoder takes, per code point: a
+// basic code point takes one character (and the delimiter at most one more in all), a
+// non-basic one no more than its insertion's number.
+constexpr std::size_t kMostPerShortCodePoint = most_per_insertion(kLongestShort, kMaxCodePoint);
 
 }  // namespace
 
@@ -346,18 +357,18 @@ std::optional<std::size_t> punycode_size(std::u32string_view label) {
 
 std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
                                 char32_t largest) noexcept {
-    // Between two insertions the encoder's delta grows by at most (largest - 0x7F) for each
-    // position a code point may take, and a label of L code points offers L + 1 positions;
-    // each digit but the last of a delta's number divides what is left by at least
-    // kBase - kTMax = 10, so a delta below `limit` takes at most 1 + decimal_digits(limit).
-    const std::uint64_t limit =
-        (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
-        (static_cast<std::uint64_t>(code_points) + 1);
-    const std::size_t per_code_point = 1 + decimal_digits(limit);
-    return basic + (basic > 0 ? 1 : 0) + (code_points - basic) * per_code_point;
+    return basic + (basic > 0 ? 1 : 0) +
+           (code_points - basic) * most_per_insertion(code_points, largest);
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {
+    // A buffer with room for the longest form of any label this long takes the form in place
+    // (a name's next label, mostly); any other is filled only once the form is known to fit.
+    if (label.size() <= kLongestShort && label.size() * kMostPerShortCodePoint <= out.size()) {
+        BufferOutput in_place(out.data());
+        encode_short(label, in_place);
+        return in_place.size();
+    }
     std::size_t size = 0;
     const bool fits = encode_through(label, [&](std::string_view encoded) {
         if (encoded.size() > out.size()) return false;

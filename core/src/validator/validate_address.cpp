@@ -357,7 +357,7 @@ Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow
     if (const std::size_t at = plain_address_at(address)) {
         return RecordWriter::write_plain(address, at, storage);
     }
-    return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+    return validate_address_by_general_rules(address, allow_smtputf8, storage);
 }
 
 Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8) {
@@ -365,10 +365,16 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
         [&](RecordStorage storage) { return validate_address(address, allow_smtputf8, storage); });
 }
 
+Outcome<ValidatedAddress*> validate_address_by_general_rules(std::string_view address,
+                                                             bool allow_smtputf8,
+                                                             RecordStorage storage) {
+    return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+}
+
 Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
                                                             bool allow_smtputf8) {
     return returned_by_value([&](RecordStorage storage) {
-        return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+        return validate_address_by_general_rules(address, allow_smtputf8, storage);
     });
 }
 

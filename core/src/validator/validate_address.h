@@ -27,7 +27,12 @@ Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow
 Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8);
 
 // The same outcome through the general rules alone, without the single pass that settles a
-// typical plain-ASCII address first: what that pass must agree with.
+// typical plain-ASCII address first: what that pass must agree with, and the whole road of an
+// address known to hold a byte of 0x80 or above, which that pass would classify byte by byte
+// only to refuse.
+Outcome<ValidatedAddress*> validate_address_by_general_rules(std::string_view address,
+                                                             bool allow_smtputf8,
+                                                             RecordStorage storage);
 Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
                                                             bool allow_smtputf8);
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -22,59 +23,66 @@
 #include "simd/scan.h"
 
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
 #elif defined(__GNUC__)
 #pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi")
+#pragma GCC target("avx2,popcnt,bmi,bmi2")
 #endif
 
 namespace quillet::kernels::avx2 {
 namespace {
 
 // Two 16-entry tables, indexed by the low and by the high nibble of a byte; the AND of the
-// two entries has a bit set exactly when the byte is in one of the sets. Each set takes one
-// bit per group of rows (high nibbles) that hold the same low nibbles of it. Letters and
-// digits take the low bits, the local symbols the others: a non-zero entry is a local byte
-// ('-' included), a non-zero entry in the alnum bits a letter or a digit. Bytes of 0x80 and
+// two entries has a bit set exactly when the byte lies in one of the rectangles below (a set
+// of rows, that is high nibbles, times a set of low nibbles). The four label bits cover the
+// label set and '.' exactly; the four others add the rest of the local set, and may cover
+// label bytes again. So a non-zero entry is a byte of the local set or '.', a non-zero entry
+// in the label bits a byte of the label set or '.', each with one test. Bytes of 0x80 and
 // above find zero in both tables.
 struct NibbleTables {
     std::array<std::uint8_t, 16> low{};
     std::array<std::uint8_t, 16> high{};
-    std::uint8_t alnum_bits = 0;
+    std::uint8_t label_bits = 0;
 };
 
-constexpr bool is_alnum(unsigned b) { return in_class(b, kLetterByte | kDigitByte); }
-constexpr bool is_local_symbol(unsigned b) { return is_local_byte(b) && !is_alnum(b); }
+struct Rectangle {
+    std::uint8_t rows;   // bit r for the row of high nibble r
+    std::uint16_t lows;  // bit l for low nibble l
+};
+
+constexpr std::uint16_t lows(std::initializer_list<unsigned> nibbles) {
+    std::uint16_t bits = 0;
+    for (const unsigned nibble : nibbles) bits = static_cast<std::uint16_t>(bits | 1U << nibble);
+    return bits;
+}
+
+constexpr std::uint16_t lows_from(unsigned first, unsigned last) {
+    return static_cast<std::uint16_t>((0xFFFFU >> (15 - last)) & (0xFFFFU << first));
+}
+
+constexpr std::array<Rectangle, 8> kRectangles = {{
+    // The label bits.
+    {1 << 2, lows({0xD, 0xE})},              // - .
+    {1 << 3, lows_from(0x0, 0x9)},           // 0-9
+    {1 << 4 | 1 << 6, lows_from(0x1, 0xF)},  // A-O a-o
+    {1 << 5 | 1 << 7, lows_from(0x0, 0xA)},  // P-Z p-z
+    // The rest of the local set.
+    {1 << 2, lows({0x1, 0x3, 0x4, 0x5, 0x6, 0x7, 0xA, 0xB, 0xF})},  // ! # $ % & ' * + /
+    {1 << 3, lows({0xD, 0xF})},                                     // = ?
+    {1 << 5, lows({0xE, 0xF})},                                     // ^ _
+    {1 << 6 | 1 << 7, lows({0x0, 0xB, 0xC, 0xD, 0xE})},             // ` { | } ~ (and k l m n)
+}};
 
 constexpr NibbleTables make_nibble_tables() {
     NibbleTables tables;
-    unsigned next_bit = 1;
-    auto add_set = [&](auto in_set) {
-        std::array<std::uint16_t, 8> lows_of_row{};
-        std::array<std::uint8_t, 8> bit_of_row{};
-        for (unsigned row = 0; row < 8; ++row) {
-            for (unsigned low = 0; low < 16; ++low) {
-                if (in_set(row * 16 + low)) lows_of_row[row] |= 1U << low;
-            }
-            if (lows_of_row[row] == 0) continue;
-            for (unsigned earlier = 0; earlier < row; ++earlier) {
-                if (lows_of_row[earlier] == lows_of_row[row]) bit_of_row[row] = bit_of_row[earlier];
-            }
-            if (bit_of_row[row] == 0) {
-                // A ninth bit would not fit the byte: the static_assert below fails.
-                bit_of_row[row] = static_cast<std::uint8_t>(next_bit);
-                next_bit <<= 1;
-            }
-            tables.high[row] |= bit_of_row[row];
-            for (unsigned low = 0; low < 16; ++low) {
-                if (lows_of_row[row] & (1U << low)) tables.low[low] |= bit_of_row[row];
-            }
+    for (unsigned bit = 0; bit < kRectangles.size(); ++bit) {
+        for (unsigned nibble = 0; nibble < 16; ++nibble) {
+            if ((kRectangles[bit].rows >> nibble) & 1) tables.high[nibble] |= 1U << bit;
+            if ((kRectangles[bit].lows >> nibble) & 1) tables.low[nibble] |= 1U << bit;
         }
-    };
-    add_set(is_alnum);
-    tables.alnum_bits = static_cast<std::uint8_t>(next_bit - 1);
-    add_set(is_local_symbol);
-    return next_bit <= 0x100 ? tables : NibbleTables{};
+    }
+    tables.label_bits = 0x0F;  // the first four rectangles
+    return tables;
 }
 
 constexpr NibbleTables kNibbles = make_nibble_tables();
@@ -82,49 +90,85 @@ constexpr NibbleTables kNibbles = make_nibble_tables();
 constexpr bool nibble_tables_match_the_sets() {
     for (unsigned b = 0; b < 256; ++b) {
         const unsigned entry = b < 0x80 ? (kNibbles.low[b & 15] & kNibbles.high[b >> 4]) : 0;
-        if (((entry & kNibbles.alnum_bits) != 0) != is_alnum(b)) return false;
-        if ((entry != 0) != is_local_byte(b)) return false;
+        if (((entry & kNibbles.label_bits) != 0) != (is_label_byte(b) || b == '.')) return false;
+        if ((entry != 0) != (is_local_byte(b) || b == '.')) return false;
     }
     return true;
 }
 
 static_assert(nibble_tables_match_the_sets());
 
-inline __m256i table_of(const std::array<std::uint8_t, 16>& entries) noexcept {
-    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data()));
-    return _mm256_broadcastsi128_si256(half);
+// Every constant of the classification, 32 bytes each, ready to load.
+struct alignas(32) VectorConstants {
+    using Bytes = std::array<std::uint8_t, 32>;
+    Bytes at, dot, hyphen, low_nibble, label_bits, low_table, high_table;
+};
+
+constexpr VectorConstants::Bytes repeat(std::uint8_t byte) {
+    VectorConstants::Bytes bytes{};
+    bytes.fill(byte);
+    return bytes;
+}
+
+constexpr VectorConstants::Bytes twice(const std::array<std::uint8_t, 16>& half) {
+    VectorConstants::Bytes bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = half[k % 16];
+    return bytes;
+}
+
+constexpr VectorConstants kVectorConstants = {
+    repeat('@'),
+    repeat('.'),
+    repeat('-'),
+    repeat(0x0F),
+    repeat(kNibbles.label_bits),
+    twice(kNibbles.low),
+    twice(kNibbles.high),
+};
+
+// GCC builds a vector of equal bytes from a general register at each use (mov, vmovd,
+// vpbroadcastb: three instructions on the path of every call) and a repeated table from its
+// two halves. Read through a pointer the compiler cannot follow, each constant is a single
+// load, most of them folded into the instruction that uses it.
+inline const VectorConstants& vector_constants() noexcept {
+    const VectorConstants* constants = &kVectorConstants;
+    asm("" : "+r"(constants));
+    return *constants;
+}
+
+inline __m256i load_constant(const VectorConstants::Bytes& bytes) noexcept {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
 inline std::uint64_t bits_of(__m256i v) noexcept {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
 }
 
-inline std::uint64_t bits_equal(__m256i v, char c) noexcept {
-    return bits_of(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(c)));
+inline std::uint64_t bits_equal(__m256i v, const VectorConstants::Bytes& byte) noexcept {
+    return bits_of(_mm256_cmpeq_epi8(v, load_constant(byte)));
 }
 
 template <bool Sets>
 inline ChunkBits classify_vector(__m256i v) noexcept {
+    const VectorConstants& k = vector_constants();
     ChunkBits bits{};
-    bits.at = bits_equal(v, '@');
-    bits.dot = bits_equal(v, '.');
+    bits.at = bits_equal(v, k.at);
+    bits.dot = bits_equal(v, k.dot);
     bits.high = bits_of(v);
     if constexpr (!Sets) return bits;
-    bits.hyphen = bits_equal(v, '-');
+    bits.hyphen = bits_equal(v, k.hyphen);
     // A byte of 0x80 or above has its top bit set, so the shuffle gives zero for it; the
     // high nibble is masked to 0..15 and finds zero in entries 8..15.
-    const __m256i high_nibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i high_nibbles =
+        _mm256_and_si256(_mm256_srli_epi16(v, 4), load_constant(k.low_nibble));
     const __m256i entry =
-        _mm256_and_si256(_mm256_shuffle_epi8(table_of(kNibbles.low), v),
-                         _mm256_shuffle_epi8(table_of(kNibbles.high), high_nibbles));
+        _mm256_and_si256(_mm256_shuffle_epi8(load_constant(k.low_table), v),
+                         _mm256_shuffle_epi8(load_constant(k.high_table), high_nibbles));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i alnum_bits = _mm256_set1_epi8(static_cast<char>(kNibbles.alnum_bits));
     const std::uint64_t all = 0xFFFFFFFFULL;
-    const std::uint64_t alnum =
-        ~bits_of(_mm256_cmpeq_epi8(_mm256_and_si256(entry, alnum_bits), zero)) & all;
-    const std::uint64_t local = ~bits_of(_mm256_cmpeq_epi8(entry, zero)) & all;
-    bits.label = alnum | bits.dot | bits.hyphen;
-    bits.local = local | bits.dot;
+    const __m256i label_entry = _mm256_and_si256(entry, load_constant(k.label_bits));
+    bits.label = bits_of(_mm256_cmpeq_epi8(label_entry, zero)) ^ all;
+    bits.local = bits_of(_mm256_cmpeq_epi8(entry, zero)) ^ all;
     return bits;
 }
 
@@ -150,6 +194,15 @@ struct Target {
         if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
         return join_chunks(classify_vector<Sets>(load(bytes)),
                            classify_vector<Sets>(load(bytes + n - 32)), n - 32);
+    }
+
+    // The long check's step is one register: its masks need no joining, and a text's last
+    // few bytes cost one register, not two.
+    static constexpr std::size_t kPiece = 32;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
+        return classify_vector<Sets>(load(bytes));
     }
 
 private:

@@ -64,6 +64,13 @@ struct Target {
         return classify_word<Sets>(load_le(bytes, kWidth), bytes, kWidth);
     }
 
+    static constexpr std::size_t kPiece = kWidth;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
+        return classify<Sets>(bytes);
+    }
+
     // The zero padding is no '@', '.', '-' or high byte, and the sets are read for the n
     // bytes only, so every bit from n upward stays zero.
     template <bool Sets>

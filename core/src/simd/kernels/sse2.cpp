@@ -97,6 +97,13 @@ struct Target {
                            classify_vector<Sets>(load(bytes + 16)), 16);
     }
 
+    static constexpr std::size_t kPiece = kWidth;
+
+    template <bool Sets>
+    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
+        return classify<Sets>(bytes);
+    }
+
     // 16 to 31 bytes: the first and the last 16, overlapping. Fewer: zero-padded (a NUL
     // byte belongs to no class).
     template <bool Sets>

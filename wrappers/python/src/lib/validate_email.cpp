@@ -18,7 +18,7 @@ constexpr bool kAllowSmtputf8Default = true;
 PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
-            return validate_to_python(text, kAllowSmtputf8Default);
+            return validate_to_python(text, true, kAllowSmtputf8Default);
         }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
@@ -35,7 +35,7 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
                 !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
                 return nullptr;
             }
-            return validate_to_python(text, allow_smtputf8);
+            return validate_to_python(text, PyUnicode_IS_ASCII(email), allow_smtputf8);
         });
     });
 }

@@ -179,10 +179,12 @@ void to_value_error(ValidationErrorKind kind) {
     if (value) PyErr_SetObject(PyExc_ValueError, value.get());
 }
 
-PyObject* validate_to_python(std::string_view text, bool allow_smtputf8) {
+PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8) {
     PyObject* self = nullptr;
+    const RecordStorage storage{allocate_for_record, &self};
     const Outcome<ValidatedAddress*> outcome =
-        validate_address(text, allow_smtputf8, RecordStorage{allocate_for_record, &self});
+        plain_ascii ? validate_address(text, allow_smtputf8, storage)
+                    : validate_address_by_general_rules(text, allow_smtputf8, storage);
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         to_value_error(*kind);
         return nullptr;

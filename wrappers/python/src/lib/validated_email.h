@@ -22,7 +22,9 @@ void to_value_error(ValidationErrorKind kind);
 
 // What both validate_email entry points return: a new ValidatedEmail holding the record of
 // `text`, built in place inside the object, or null with the ValueError of the rule it
-// breaks, or the interpreter's error, set.
-PyObject* validate_to_python(std::string_view text, bool allow_smtputf8);
+// breaks, or the interpreter's error, set. `plain_ascii` says whether the str the text came
+// from is plain ASCII, which the str records for free: text that is not never takes the
+// single pass that settles a typical plain-ASCII address.
+PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8);
 
 }  // namespace quillet::python
