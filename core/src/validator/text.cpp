@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "unicode/white_space.h"
 
 namespace quillet {
 
@@ -62,35 +63,19 @@ Decoded decode_last(std::string_view text) noexcept {
     return decode_at(text, start, text.size() - start);
 }
 
-// The Unicode White_Space property: exactly these 25 code points.
-bool is_white_space(char32_t cp) noexcept {
-    if (cp <= 0x7F) return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20;
-    switch (cp) {
-        case 0x0085:
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000: return true;
-        default: return cp >= 0x2000 && cp <= 0x200A;
-    }
-}
-
 // Whether the character that `lead` begins is surely not whitespace, decided from that byte
 // alone: an ASCII byte is a whole character, and every non-ASCII whitespace character is
 // encoded with a lead byte of C2 (U+0085, U+00A0), E1 (U+1680), E2 (U+2000 to U+205F) or
 // E3 (U+3000).
 bool starts_non_space(unsigned lead) noexcept {
-    if (lead < 0x80) return !is_white_space(static_cast<char32_t>(lead));
+    if (lead < 0x80) return !unicode::is_white_space(static_cast<char32_t>(lead));
     return lead != 0xC2 && (lead < 0xE1 || lead > 0xE3);
 }
 
 // The same for the character that the byte `last` ends: every non-ASCII whitespace
 // character ends in one of 0x80 to 0x8A, 0x9F, 0xA0, 0xA8, 0xA9 and 0xAF.
 bool ends_non_space(unsigned last) noexcept {
-    if (last < 0x80) return !is_white_space(static_cast<char32_t>(last));
+    if (last < 0x80) return !unicode::is_white_space(static_cast<char32_t>(last));
     return (last > 0x8A && last != 0x9F && last != 0xA0 && last != 0xA8 && last != 0xA9 &&
             last != 0xAF);
 }
@@ -106,12 +91,12 @@ std::string_view trim_whitespace(std::string_view text) noexcept {
     }
     while (!text.empty()) {
         const Decoded first = decode_first(text);
-        if (first.size == 0 || !is_white_space(first.code_point)) break;
+        if (first.size == 0 || !unicode::is_white_space(first.code_point)) break;
         text.remove_prefix(first.size);
     }
     while (!text.empty()) {
         const Decoded last = decode_last(text);
-        if (last.size == 0 || !is_white_space(last.code_point)) break;
+        if (last.size == 0 || !unicode::is_white_space(last.code_point)) break;
         text.remove_suffix(last.size);
     }
     return text;
