@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 
+#include "unicode/code_units.h"
+
 namespace quillet::unicode {
 
 namespace {
@@ -94,8 +96,6 @@ std::uint64_t decode_digit(char32_t c) noexcept {
     if (c >= '0' && c <= '9') return static_cast<std::uint64_t>(c - '0') + 26;
     return kBase;
 }
-
-bool is_surrogate(char32_t c) noexcept { return c >= 0xD800 && c <= 0xDFFF; }
 
 // The longest number one delta can need: every digit but the last divides what is left by
 // at least kBase - kTMax = 10, so a 64-bit delta needs at most 21 digits.
