@@ -110,10 +110,10 @@ public:
             return;
         }
         const generated::CharClass& cls = char_class(c);
-        nfc_quick_ = nfc_quick_ && nfc_quick_check_step(cls, last_combining_class_);
-        has_right_to_left_ |= ((kRightToLeftClasses >> cls.bidi) & 1) != 0;
+        nfc_broken_ |= !nfc_quick_check_step(cls, last_combining_class_);
+        if (((kRightToLeftClasses >> cls.bidi) & 1) != 0) flags_ |= generated::kOutputRightToLeft;
         // The two joiners differ in their lowest bit alone.
-        has_joiner_ |= (c | 1) == kZeroWidthJoiner;
+        if ((c | 1) == kZeroWidthJoiner) flags_ |= generated::kOutputJoiner;
     }
 
     // Takes one or more ASCII code points: ASCII is in NFC, composes with nothing, and has
@@ -121,36 +121,41 @@ public:
     void add_ascii() noexcept { last_combining_class_ = 0; }
 
     // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
-    // its row carries: the same as adding those code points one by one.
+    // its row carries: the same as adding those code points one by one. Without a branch:
+    // scripts mix these facts unpredictably.
     void add_output(const generated::IdnaRow& row) noexcept {
         const std::uint8_t first = row.output_first_combining_class;
-        nfc_quick_ = nfc_quick_ && (row.output_flags & generated::kOutputNfcQuick) != 0 &&
-                     (first == 0 || last_combining_class_ <= first);
+        nfc_broken_ |= ((row.output_flags & generated::kOutputNfcQuick) == 0) |
+                       ((first != 0) & (last_combining_class_ > first));
         last_combining_class_ = row.output_last_combining_class;
-        has_right_to_left_ |= (row.output_flags & generated::kOutputRightToLeft) != 0;
-        has_joiner_ |= (row.output_flags & generated::kOutputJoiner) != 0;
+        flags_ |= row.output_flags;
     }
 
     // Starts over for a name that normalization has rewritten.
     void reset() noexcept { *this = MappedFacts{}; }
 
-    bool nfc_quick() const noexcept { return nfc_quick_; }
-    bool has_right_to_left() const noexcept { return has_right_to_left_; }
-    bool has_joiner() const noexcept { return has_joiner_; }
+    bool nfc_quick() const noexcept { return !nfc_broken_; }
+    bool has_right_to_left() const noexcept {
+        return (flags_ & generated::kOutputRightToLeft) != 0;
+    }
+    bool has_joiner() const noexcept { return (flags_ & generated::kOutputJoiner) != 0; }
 
 private:
-    bool nfc_quick_ = true;
-    bool has_right_to_left_ = false;
-    bool has_joiner_ = false;
+    bool nfc_broken_ = false;
+    // kOutputRightToLeft and kOutputJoiner, gathered (kOutputNfcQuick means nothing here).
+    std::uint8_t flags_ = 0;
     std::uint8_t last_combining_class_ = 0;
 };
 
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
-// puts the result into NFC, noting in `facts` what the later rules need. ASCII never reaches
-// the table: with UseSTD3ASCIIRules off, A to Z map to a to z and every other ASCII
-// character is valid.
+// puts the result into NFC; returns what the later rules need to know of it, or nothing for
+// a code point that no name may hold. ASCII never reaches the table: with UseSTD3ASCIIRules
+// off, A to Z map to a to z and every other ASCII character is valid. The facts are a local
+// of their own: kept behind a reference, they would be stored again after every code point
+// written, which their byte-sized fields may alias.
 template <class Text>
-bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts) {
+std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mapped) {
+    MappedFacts facts;
     for (std::size_t pos = 0; pos < name.size();) {
         if (unit_at(name, pos) < 0x80) {
             pos = mapped.append_lowered_ascii_run(name, pos);
@@ -158,8 +163,14 @@ bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts)
             continue;
         }
         char32_t c;
-        if (!next_code_point(name, pos, c)) return false;
+        if (!next_code_point(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
+        // Most code points of a name stand for themselves.
+        if (static_cast<IdnaStatus>(row.status) == IdnaStatus::valid) {
+            mapped.push_back(c);
+            facts.add_output(row);
+            continue;
+        }
         switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
@@ -171,7 +182,7 @@ bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts)
                 facts.add_output(row);
                 break;
             case IdnaStatus::ignored: break;
-            case IdnaStatus::disallowed: return false;
+            case IdnaStatus::disallowed: return std::nullopt;
         }
     }
     if (!facts.nfc_quick()) {
@@ -181,7 +192,7 @@ bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts)
         facts.reset();
         for (const char32_t c : normalized) facts.add(c);
     }
-    return true;
+    return facts;
 }
 
 // Whether the decoded form of an "xn--" label is what mapping and NFC would have left: in
@@ -334,18 +345,18 @@ bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 template <class Text>
 bool convert_name(const Text& name, AsciiLabelSink& sink) {
     MappedName mapped;
-    MappedFacts facts;
-    if (!map_and_normalize(name, mapped, facts)) return false;
+    const std::optional<MappedFacts> facts = map_and_normalize(name, mapped);
+    if (!facts) return false;
 
     DecodedBidi decoded_bidi;
     std::u32string_view rest = mapped.view();
     while (true) {
         const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), facts, decoded_bidi, sink)) return false;
+        if (!convert_label(rest.substr(0, dot), *facts, decoded_bidi, sink)) return false;
         if (dot == std::u32string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }
-    if (!facts.has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
+    if (!facts->has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
     return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
 }
 

@@ -15,6 +15,8 @@
 #include "lib/unit_shape.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
+#include "simd/byte_classes.h"
+#include "simd/kernel.h"
 #include "unicode/code_units.h"
 #include "unicode/utf8.h"
 #include "unicode/white_space.h"
@@ -64,20 +66,18 @@ std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smt
     return std::nullopt;
 }
 
-// The same rules on a local part of known size whose characters are narrowed to one byte
-// each (a non-ASCII one to 0x80), without a branch per character: a str's local part mixes
-// ASCII and other characters unpredictably.
+// The same rules on a local part of at most 64 characters, each narrowed to one byte (a
+// non-ASCII one to 0x80), as bitwise tests on the classes of its bytes: a str's local part
+// mixes ASCII and other characters unpredictably, which a branch per character would pay
+// for.
 bool narrowed_local_part_passes(std::string_view local, bool allow_smtputf8) noexcept {
-    if (local.empty() || local.front() == '.' || local.back() == '.') return false;
-    const std::uint8_t allowed = kLocalByte | kDotByte | (allow_smtputf8 ? kHighByte : 0);
-    bool refused = false;
-    unsigned char previous = 0;
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const unsigned char b = byte_at(local, i);
-        refused |= !in_class(b, allowed) || (b == '.' && previous == '.');
-        previous = b;
-    }
-    return !refused;
+    if (local.empty()) return false;
+    const ChunkBits classes = active_kernel().classify_short_text(local);
+    const std::uint64_t last = std::uint64_t{1} << (local.size() - 1);
+    const std::uint64_t all = last | (last - 1);
+    const std::uint64_t allowed = classes.local | (allow_smtputf8 ? classes.high : 0);
+    const std::uint64_t dots = classes.dot;
+    return ((all & ~allowed) | (dots & (1 | (dots >> 1) | last))) == 0;
 }
 
 template <class Unit>
