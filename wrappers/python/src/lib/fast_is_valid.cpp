@@ -66,18 +66,40 @@ std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smt
     return std::nullopt;
 }
 
-// The same rules on a local part of at most 64 characters, each narrowed to one byte (a
-// non-ASCII one to 0x80), as bitwise tests on the classes of its bytes: a str's local part
-// mixes ASCII and other characters unpredictably, which a branch per character would pay
-// for.
-bool narrowed_local_part_passes(std::string_view local, bool allow_smtputf8) noexcept {
-    if (local.empty()) return false;
-    const ChunkBits classes = active_kernel().classify_short_text(local);
-    const std::uint64_t last = std::uint64_t{1} << (local.size() - 1);
-    const std::uint64_t all = last | (last - 1);
+// The bits from `begin` to `end` - 1, begin < end <= 64.
+constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
+    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    return below_end & (~std::uint64_t{0} << begin);
+}
+
+// The same rules on a local part of narrowed characters (a non-ASCII one is 0x80), from
+// `begin` to `at` - 1 of a text whose first 64 bytes have the classes `classes`, as bitwise
+// tests: a str's local part mixes ASCII and other characters unpredictably, which a branch
+// per character would pay for. A local part within the limit lies in those 64 bytes.
+bool narrowed_local_part_passes(const ChunkBits& classes, std::size_t begin, std::size_t at,
+                                bool allow_smtputf8) noexcept {
+    if (begin == at) return false;
+    const std::uint64_t local = bit_range(begin, at);
     const std::uint64_t allowed = classes.local | (allow_smtputf8 ? classes.high : 0);
-    const std::uint64_t dots = classes.dot;
-    return ((all & ~allowed) | (dots & (1 | (dots >> 1) | last))) == 0;
+    const std::uint64_t dots = classes.dot & local;
+    const std::uint64_t edges = (std::uint64_t{1} << begin) | (std::uint64_t{1} << (at - 1));
+    return ((local & ~allowed) | (dots & (edges | (dots >> 1)))) == 0;
+}
+
+// Whether the ASCII domain from `start` to `end` - 1 (end <= 64) of a text with the classes
+// `classes` clearly passes scan_name: labels of letters, digits and inner hyphens, none
+// empty, two or more, the last ending in a letter, so that the name is no dotted number.
+// False leaves the verdict to scan_name; labels within 64 bytes are within their limit.
+bool plain_ascii_domain(const ChunkBits& classes, std::string_view narrowed, std::size_t start,
+                        std::size_t end) noexcept {
+    const std::uint64_t domain = bit_range(start, end);
+    const std::uint64_t dots = classes.dot & domain;
+    const std::uint64_t starts = ((dots << 1) | (std::uint64_t{1} << start)) & domain;
+    const std::uint64_t ends = ((dots >> 1) | (std::uint64_t{1} << (end - 1))) & domain;
+    const std::uint64_t broken =
+        (domain & ~classes.label) | (dots & (starts | ends)) | (classes.hyphen & (starts | ends));
+    const unsigned folded = byte_at(narrowed, end - 1) | 0x20u;
+    return broken == 0 && dots != 0 && folded >= 'a' && folded <= 'z';
 }
 
 template <class Unit>
@@ -155,13 +177,13 @@ bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, st
     std::size_t end = units.size();
     while (unicode::is_white_space(units[end - 1])) --end;
 
-    const char* const narrowed = shape.narrowed.data();
-    if (!narrowed_local_part_passes({narrowed + begin, at - begin}, allow_smtputf8)) {
-        return false;
-    }
+    const std::string_view narrowed(shape.narrowed.data(), units.size());
+    const ChunkBits classes = active_kernel().classify_short_text(narrowed.substr(0, 64));
+    if (!narrowed_local_part_passes(classes, begin, at, allow_smtputf8)) return false;
     const std::size_t start = at + 1;
     if (first_bit_from(shape.high, start) >= end) {
-        return scan_name({narrowed + start, end - start}) == NameScan::Accepted;
+        if (end <= 64 && plain_ascii_domain(classes, narrowed, start, end)) return true;
+        return scan_name(narrowed.substr(start, end - start)) == NameScan::Accepted;
     }
     // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks
     // found its '.', and the conversion leaves every ASCII label between two dots as it is
