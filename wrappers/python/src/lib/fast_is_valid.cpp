@@ -107,22 +107,24 @@ bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
 }
 
-// The first unit from `begin` on, at most kMaxAddressSize, whose bit is set; kShapeUnits
-// when there is none.
-std::size_t first_bit_from(const UnitBits& bits, std::size_t begin) noexcept {
+// The first of the units from `begin` to `units` - 1 whose bit is set, or `units` when
+// there is none; begin <= units <= kMaxAddressSize. Only the words that hold those units are
+// read: one for most texts.
+std::size_t first_bit_from(const UnitBits& bits, std::size_t begin, std::size_t units) noexcept {
     std::size_t w = begin / 64;
     std::uint64_t word = bits[w] & (~std::uint64_t{0} << (begin % 64));
     while (word == 0) {
-        if (++w == bits.size()) return kShapeUnits;
+        if (++w * 64 >= units) return units;
         word = bits[w];
     }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(word));
+    return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(word)), units);
 }
 
-// The position of the one '@', or nothing when there is none or there are several.
-std::optional<std::size_t> lone_at_sign(const UnitBits& at) noexcept {
-    const std::size_t first = first_bit_from(at, 0);
-    if (first == kShapeUnits || first_bit_from(at, first + 1) != kShapeUnits) return std::nullopt;
+// The position of the one '@' of a text of `units` units, or nothing when it holds none or
+// several.
+std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) noexcept {
+    const std::size_t first = first_bit_from(at, 0, units);
+    if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
     return first;
 }
 
@@ -159,7 +161,7 @@ bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
     // The domain's own upper limit follows from the whole text's: at most 254 bytes, of
     // which the '@' and a local part of one byte at least are not the domain's.
     static_assert(kMaxAddressSize - 2 <= kMaxDomainSize);
-    return at >= 1 && first_bit_from(shape.dot, at + 1) != kShapeUnits &&
+    return at >= 1 && first_bit_from(shape.dot, at + 1, units.size()) != units.size() &&
            at_most_bytes(units, kMaxAddressSize) &&
            at_most_bytes(units.first(at), kMaxLocalPartSize) &&
            at_least_bytes(units.subspan(at + 1), kMinDomainSize);
@@ -181,7 +183,7 @@ bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, st
     const ChunkBits classes = active_kernel().classify_short_text(narrowed.substr(0, 64));
     if (!narrowed_local_part_passes(classes, begin, at, allow_smtputf8)) return false;
     const std::size_t start = at + 1;
-    if (first_bit_from(shape.high, start) >= end) {
+    if (first_bit_from(shape.high, start, end) == end) {
         if (end <= 64 && plain_ascii_domain(classes, narrowed, start, end)) return true;
         return scan_name(narrowed.substr(start, end - start)) == NameScan::Accepted;
     }
@@ -205,10 +207,10 @@ std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_
     measure_units(units, shape);
     if (shape.surrogate) return std::nullopt;
     // Plain ASCII again: the kernel's tiers judge it as they judge every ASCII text.
-    if (first_bit_from(shape.high, 0) == kShapeUnits) {
+    if (first_bit_from(shape.high, 0, units.size()) == units.size()) {
         return fast_is_valid(std::string_view(shape.narrowed.data(), units.size()), allow_smtputf8);
     }
-    const std::optional<std::size_t> at = lone_at_sign(shape.at);
+    const std::optional<std::size_t> at = lone_at_sign(shape.at, units.size());
     return at && passes_prechecks(units, shape, *at) &&
            unicode_check_units(units, shape, *at, allow_smtputf8);
 }
