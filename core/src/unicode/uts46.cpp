@@ -27,32 +27,20 @@ constexpr char32_t kLabelSeparator = U'.';
 // the stack unless mapping expands it several times over; only then is the heap used.
 class MappedName {
 public:
-    void push_back(char32_t c) {
-        if (size_ == capacity_) grow(size_ + 1);
-        data_[size_++] = c;
-    }
-
     void append(std::u32string_view text) {
         if (size_ + text.size() > capacity_) grow(size_ + text.size());
         std::copy(text.begin(), text.end(), data_ + size_);
         size_ += text.size();
     }
 
-    // Appends the ASCII units of `text` from `pos` up to its next non-ASCII unit, A to Z
-    // lower-cased, and returns the position of that unit (or the end). The room is made once
-    // for the whole run: a unit is never more than one code point.
-    template <class Text>
-    std::size_t append_lowered_ascii_run(const Text& text, std::size_t pos) {
-        if (size_ + (text.size() - pos) > capacity_) grow(size_ + (text.size() - pos));
-        char32_t* out = data_ + size_;
-        for (; pos < text.size(); ++pos) {
-            const char32_t unit = unit_at(text, pos);
-            if (unit >= 0x80) break;
-            *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
-        }
-        size_ = static_cast<std::size_t>(out - data_);
-        return pos;
+    // Room for `more` code points after the present ones, and where they go: a writer that
+    // stays within it keeps its position in a register and hands it back to commit().
+    char32_t* room(std::size_t more) {
+        if (size_ + more > capacity_) grow(size_ + more);
+        return data_ + size_;
     }
+
+    void commit(const char32_t* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
 
     void assign(std::u32string_view text) {
         size_ = 0;
@@ -156,9 +144,17 @@ private:
 template <class Text>
 std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mapped) {
     MappedFacts facts;
+    // A unit is never more than one code point of the mapped name, and neither is an ASCII
+    // or valid code point: room for the rest of the name is made at the start and again
+    // after each replacement, the only thing that may be longer.
+    char32_t* out = mapped.room(name.size());
     for (std::size_t pos = 0; pos < name.size();) {
         if (unit_at(name, pos) < 0x80) {
-            pos = mapped.append_lowered_ascii_run(name, pos);
+            do {
+                const char32_t unit = unit_at(name, pos);
+                if (unit >= 0x80) break;
+                *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
+            } while (++pos < name.size());
             facts.add_ascii();
             continue;
         }
@@ -167,24 +163,27 @@ std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mappe
         const generated::IdnaRow& row = idna_row(c);
         // Most code points of a name stand for themselves.
         if (static_cast<IdnaStatus>(row.status) == IdnaStatus::valid) {
-            mapped.push_back(c);
+            *out++ = c;
             facts.add_output(row);
             continue;
         }
         switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
-                mapped.push_back(c);
+                *out++ = c;
                 facts.add_output(row);
                 break;
             case IdnaStatus::mapped:
+                mapped.commit(out);
                 mapped.append(idna_replacement(row));
+                out = mapped.room(name.size() - pos);
                 facts.add_output(row);
                 break;
             case IdnaStatus::ignored: break;
             case IdnaStatus::disallowed: return std::nullopt;
         }
     }
+    mapped.commit(out);
     if (!facts.nfc_quick()) {
         std::u32string normalized(mapped.view());
         normalize_nfc(normalized);
