@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
             Case{U"j\u00f6rg@@b\u00fccher.de", true, false, "two '@' in a row"},
             Case{U"a@b@\u00fc.com", true, false, "second '@' in a non-ASCII label"},
             Case{U"@b\u00fccher.de", true, false, "'@' first"},
+            Case{U"\u00e9@" + repeat(70, U"a") + U"@b.de", true, false,
+                 "second '@' past the first 64 units"},
             Case{U"j\u00f6rg@", true, false, "'@' last"},
             // What IDNA does to the domain.
             Case{U"j\u00f6rg@B\u00dcCHER.DE", true, true, "upper case mapped"},

@@ -123,6 +123,12 @@ std::size_t first_bit_from(const UnitBits& bits, std::size_t begin, std::size_t 
 // The position of the one '@' of a text of `units` units, or nothing when it holds none or
 // several.
 std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) noexcept {
+    if (units <= 64) {
+        // One word: a lone bit, without searching twice.
+        const std::uint64_t word = at[0];
+        if (word == 0 || (word & (word - 1)) != 0) return std::nullopt;
+        return static_cast<std::size_t>(std::countr_zero(word));
+    }
     const std::size_t first = first_bit_from(at, 0, units);
     if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
     return first;
