@@ -102,6 +102,8 @@ static_assert(nibble_tables_match_the_sets());
 struct alignas(32) VectorConstants {
     using Bytes = std::array<std::uint8_t, 32>;
     Bytes at, dot, hyphen, low_nibble, label_bits, low_table, high_table;
+    Bytes index;         // byte k holds k
+    Bytes first_open;    // only byte 31 set: the byte before a text opens its first byte
 };
 
 constexpr VectorConstants::Bytes repeat(std::uint8_t byte) {
@@ -116,6 +118,18 @@ constexpr VectorConstants::Bytes twice(const std::array<std::uint8_t, 16>& half)
     return bytes;
 }
 
+constexpr VectorConstants::Bytes indexes() {
+    VectorConstants::Bytes bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k);
+    return bytes;
+}
+
+constexpr VectorConstants::Bytes only_last_byte() {
+    VectorConstants::Bytes bytes{};
+    bytes.back() = 0xFF;
+    return bytes;
+}
+
 constexpr VectorConstants kVectorConstants = {
     repeat('@'),
     repeat('.'),
@@ -124,6 +138,8 @@ constexpr VectorConstants kVectorConstants = {
     repeat(kNibbles.label_bits),
     twice(kNibbles.low),
     twice(kNibbles.high),
+    indexes(),
+    only_last_byte(),
 };
 
 // GCC builds a vector of equal bytes from a general register at each use (mov, vmovd,
@@ -172,6 +188,149 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
     return bits;
 }
 
+// The six-state machine of ultra_check on a text of more than 64 bytes, with every byte's
+// verdict worked out in the vector registers. Once the first '@' is known, whether a byte lies
+// in the local part or in the domain follows from its index alone, and whether it is open
+// from the byte before it; so no register waits for the verdicts of the one before, and the
+// only mask leaves the registers at the end. The rule per byte is UltraRule's.
+// UltraRule worked out byte by byte in the vector registers, for texts of more than 64 bytes.
+// Whether a byte is open follows from the byte before it, and whether it lies in the local
+// part or in the domain from where it lies against the first '@'; so no register waits for
+// the verdicts of the one before, and one mask leaves the registers at the end.
+class LongUltraRule {
+public:
+    // Where a register lies: wholly before the first '@', around it (the '@' is the register's
+    // byte `at`), or wholly after it.
+    enum class Side { kLocalPart, kBoth, kDomain };
+
+    LongUltraRule() noexcept : broken_(_mm256_setzero_si256()), domain_dots_(broken_) {}
+
+    // The bytes that open the one after them: '.', and '@' unless the register lies before
+    // the first '@' (it holds none).
+    template <Side Where>
+    static __m256i opening_bytes(__m256i v) noexcept {
+        const VectorConstants& k = vector_constants();
+        const __m256i dot = _mm256_cmpeq_epi8(v, load_constant(k.dot));
+        if constexpr (Where == Side::kLocalPart) return dot;
+        return _mm256_or_si256(dot, _mm256_cmpeq_epi8(v, load_constant(k.at)));
+    }
+
+    // 32 bytes of the text; `open` marks the bytes after a '.' or an '@' (and the first byte
+    // of the text). A register may overlap one judged before: its bytes get the same
+    // verdicts again.
+    template <Side Where>
+    void add(__m256i v, __m256i open, std::size_t at = 0) noexcept {
+        const VectorConstants& k = vector_constants();
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i high_nibbles =
+            _mm256_and_si256(_mm256_srli_epi16(v, 4), load_constant(k.low_nibble));
+        const __m256i entry =
+            _mm256_and_si256(_mm256_shuffle_epi8(load_constant(k.low_table), v),
+                             _mm256_shuffle_epi8(load_constant(k.high_table), high_nibbles));
+        const __m256i opening = opening_bytes<Where>(v);
+        // As UltraRule: an open byte may not be '.' or '@', nor '-' in the domain; any other
+        // byte must be in its part's set. The first '@' is in neither part.
+        __m256i outside_set;
+        __m256i refused_if_open;
+        if constexpr (Where == Side::kLocalPart) {
+            outside_set = _mm256_cmpeq_epi8(entry, zero);
+            refused_if_open = opening;
+        } else {
+            const __m256i not_label =
+                _mm256_cmpeq_epi8(_mm256_and_si256(entry, load_constant(k.label_bits)), zero);
+            __m256i hyphen = _mm256_cmpeq_epi8(v, load_constant(k.hyphen));
+            __m256i domain = _mm256_set1_epi8(-1);
+            outside_set = not_label;
+            if constexpr (Where == Side::kBoth) {
+                const __m256i index = load_constant(k.index);
+                const __m256i at_index = _mm256_set1_epi8(static_cast<char>(at));
+                const __m256i local = _mm256_cmpgt_epi8(at_index, index);
+                domain = _mm256_cmpgt_epi8(index, at_index);
+                outside_set =
+                    _mm256_or_si256(_mm256_and_si256(local, _mm256_cmpeq_epi8(entry, zero)),
+                                    _mm256_and_si256(domain, not_label));
+                hyphen = _mm256_and_si256(hyphen, domain);
+            }
+            refused_if_open = _mm256_or_si256(opening, hyphen);
+            const __m256i dot = _mm256_cmpeq_epi8(v, load_constant(k.dot));
+            domain_dots_ = _mm256_or_si256(domain_dots_, _mm256_and_si256(dot, domain));
+        }
+        broken_ = _mm256_or_si256(broken_, _mm256_blendv_epi8(outside_set, refused_if_open, open));
+    }
+
+    bool holds(bool ends_with_dot) const noexcept {
+        return _mm256_testz_si256(broken_, broken_) &&
+               !_mm256_testz_si256(domain_dots_, domain_dots_) && !ends_with_dot;
+    }
+
+private:
+    __m256i broken_;
+    __m256i domain_dots_;
+};
+
+inline __m256i load_bytes(const unsigned char* bytes) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+inline std::uint32_t at_signs(__m256i v) noexcept {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, load_constant(vector_constants().at))));
+}
+
+// The bytes of `previous` and `current` moved up by one: byte 0 is the last of `previous`.
+inline __m256i one_byte_later(__m256i previous, __m256i current) noexcept {
+    return _mm256_alignr_epi8(current, _mm256_permute2x128_si256(previous, current, 0x21), 15);
+}
+
+// ultra_check of a text of 65 to 254 bytes, a register at a time, each register before the
+// first '@' and after it with the rule of its part alone. The last register ends with the
+// text and may overlap the one before.
+[[gnu::noinline]] bool long_ultra_check(std::string_view text) noexcept {
+    using Side = LongUltraRule::Side;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = text.size() - 32;
+    LongUltraRule rule;
+    __m256i opening_before = load_constant(vector_constants().first_open);
+    std::size_t start = 0;
+    std::size_t first_at = text.size();  // until found
+    for (; start < last; start += 32) {
+        const __m256i v = load_bytes(bytes + start);
+        if (const std::uint32_t ats = at_signs(v); ats != 0) {
+            const auto at = static_cast<std::size_t>(std::countr_zero(ats));
+            first_at = start + at;
+            const __m256i opening = LongUltraRule::opening_bytes<Side::kBoth>(v);
+            rule.add<Side::kBoth>(v, one_byte_later(opening_before, opening), at);
+            opening_before = opening;
+            start += 32;
+            break;
+        }
+        const __m256i opening = LongUltraRule::opening_bytes<Side::kLocalPart>(v);
+        rule.add<Side::kLocalPart>(v, one_byte_later(opening_before, opening));
+        opening_before = opening;
+    }
+    for (; start < last; start += 32) {
+        const __m256i v = load_bytes(bytes + start);
+        const __m256i opening = LongUltraRule::opening_bytes<Side::kDomain>(v);
+        rule.add<Side::kDomain>(v, one_byte_later(opening_before, opening));
+        opening_before = opening;
+    }
+    // The last register may overlap the one before, so the bytes before it are read afresh.
+    const __m256i v = load_bytes(bytes + last);
+    const __m256i open = LongUltraRule::opening_bytes<Side::kBoth>(load_bytes(bytes + last - 1));
+    if (first_at == text.size()) {
+        // The first '@' is in the bytes no register before held, or nowhere.
+        const std::uint32_t ats = at_signs(v) & (~0U << (start - last));
+        if (ats == 0) return false;
+        first_at = last + static_cast<std::size_t>(std::countr_zero(ats));
+    }
+    if (first_at < last) {
+        rule.add<Side::kDomain>(v, open);
+    } else {
+        rule.add<Side::kBoth>(v, open, first_at - last);
+    }
+    return rule.holds(text.back() == '.');
+}
+
 }  // namespace
 
 // A chunk is two registers, 64 bytes: the checks then spend their mask work on twice the
@@ -199,6 +358,11 @@ struct Target {
     // The long check's step is one register: its masks need no joining, and a text's last
     // few bytes cost one register, not two.
     static constexpr std::size_t kPiece = 32;
+
+    // Over 64 bytes, long_ultra_check above replaces the loop of pieces.
+    static bool ultra_check_long(std::string_view text) noexcept {
+        return long_ultra_check(text);
+    }
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
