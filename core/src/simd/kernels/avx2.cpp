@@ -211,11 +211,6 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
     return bits;
 }
 
-// The six-state machine of ultra_check on a text of more than 64 bytes, with every byte's
-// verdict worked out in the vector registers. Once the first '@' is known, whether a byte lies
-// in the local part or in the domain follows from its index alone, and whether it is open
-// from the byte before it; so no register waits for the verdicts of the one before, and the
-// only mask leaves the registers at the end. The rule per byte is UltraRule's.
 inline __m256i load_bytes(const unsigned char* bytes) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
@@ -240,7 +235,9 @@ inline std::uint32_t at_signs(__m256i v) noexcept {
 // UltraRule worked out byte by byte in the vector registers, for texts of more than 64 bytes.
 // Whether a byte is open follows from the byte before it, and whether it lies in the local
 // part or in the domain from its index against the first '@'; so no register waits for the
-// verdicts of the one before, and no branch depends on where the '@' lies.
+// verdicts of the one before, and no branch depends on where the '@' lies (a mispredicted
+// one costs more than a register's work). The masks of UltraRule are cheaper for shorter
+// texts.
 //
 // The first '@' is judged as a local byte: the tables with '@' take it as one, and an open
 // '@' is refused as any open '@' is. No '@' lies before it, and the domain after it is judged
