@@ -30,11 +30,6 @@ inline Lanes classify_narrowed(__m128i narrowed) noexcept {
             bits_of(_mm_cmpeq_epi8(narrowed, _mm_set1_epi8('.'))), bits_of(narrowed)};
 }
 
-// 16 Latin-1 units.
-inline Lanes classify(__m128i bytes) noexcept {
-    return classify_narrowed(_mm_min_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x80))));
-}
-
 // min(units, 0x80) per unsigned 16-bit lane: SSE2 has the saturating subtraction, not the
 // minimum. The packing instruction saturates as signed, so a unit from 0x8000 up must never
 // reach it unclamped.
@@ -47,12 +42,27 @@ inline __m128i surrogate_lanes(__m128i units) noexcept {
                            _mm_set1_epi16(static_cast<short>(0xD800)));
 }
 
-// 16 UCS-2 units, lanes 0..7 from `low` and 8..15 from `high`; `surrogates` gathers the
-// lanes that hold a surrogate.
-inline Lanes classify(__m128i low, __m128i high, __m128i& surrogates) noexcept {
-    surrogates =
-        _mm_or_si128(surrogates, _mm_or_si128(surrogate_lanes(low), surrogate_lanes(high)));
-    return classify_narrowed(_mm_packus_epi16(clamp_to_high(low), clamp_to_high(high)));
+// Eight units from `units`: Latin-1 in the low half of the register.
+inline __m128i load_half(const std::uint8_t* units) noexcept {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+}
+
+inline __m128i load_half(const std::uint16_t* units) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+}
+
+// 16 units, lanes 0..7 from `low` and 8..15 from `high`, each as load_half gives them;
+// `surrogates` gathers the lanes that hold a surrogate, which a Latin-1 unit never is.
+template <class Unit>
+Lanes classify(__m128i low, __m128i high, __m128i& surrogates) noexcept {
+    if constexpr (sizeof(Unit) == 1) {
+        const __m128i bytes = _mm_unpacklo_epi64(low, high);
+        return classify_narrowed(_mm_min_epu8(bytes, _mm_set1_epi8(static_cast<char>(0x80))));
+    } else {
+        surrogates =
+            _mm_or_si128(surrogates, _mm_or_si128(surrogate_lanes(low), surrogate_lanes(high)));
+        return classify_narrowed(_mm_packus_epi16(clamp_to_high(low), clamp_to_high(high)));
+    }
 }
 
 // Sets `bits` (at most 16) from unit `offset` on; a run may cross into the next word.
@@ -106,34 +116,26 @@ void measure_blocks(std::size_t n, Block&& block, UnitShape& shape) noexcept {
     shape.surrogate = bits_of(surrogates) != 0;
 }
 
-}  // namespace
-
-void measure_units_sse2(std::span<const std::uint8_t> units, UnitShape& shape) noexcept {
+template <class Unit>
+void measure_units_vector(std::span<const Unit> units, UnitShape& shape) noexcept {
     if (units.size() < 8) return measure_units_portable(units, shape);
-    const std::uint8_t* const data = units.data();
-    const auto half = [data](std::size_t offset) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + offset));
-    };
+    const Unit* const data = units.data();
     measure_blocks(
         units.size(),
-        [&half](std::size_t offset, std::size_t tail, __m128i&) {
-            return classify(_mm_unpacklo_epi64(half(offset), half(tail)));
+        [data](std::size_t offset, std::size_t tail, __m128i& surrogates) {
+            return classify<Unit>(load_half(data + offset), load_half(data + tail), surrogates);
         },
         shape);
 }
 
+}  // namespace
+
+void measure_units_sse2(std::span<const std::uint8_t> units, UnitShape& shape) noexcept {
+    measure_units_vector(units, shape);
+}
+
 void measure_units_sse2(std::span<const std::uint16_t> units, UnitShape& shape) noexcept {
-    if (units.size() < 8) return measure_units_portable(units, shape);
-    const std::uint16_t* const data = units.data();
-    const auto half = [data](std::size_t offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-    };
-    measure_blocks(
-        units.size(),
-        [&half](std::size_t offset, std::size_t tail, __m128i& surrogates) {
-            return classify(half(offset), half(tail), surrogates);
-        },
-        shape);
+    measure_units_vector(units, shape);
 }
 
 void measure_units(std::span<const std::uint8_t> units, UnitShape& shape) noexcept {
