@@ -104,6 +104,19 @@ T load(const void* base, std::int64_t index) {
     return value;
 }
 
+// How far ahead of the item being located its column's offsets and characters are asked
+// for: a block or two of typical addresses, enough for the lines to arrive from memory
+// before the loop reaches them.
+constexpr std::uintptr_t kOffsetsAhead = 1024;
+constexpr std::uintptr_t kCharactersAhead = 2048;
+
+// Asks for the cache line `distance` bytes past `address`. A hint: it never faults, so the
+// line may lie past the end of the buffer.
+void prefetch_ahead(const void* address, std::uintptr_t distance) noexcept {
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(address) + distance));
+}
+
 bool fail(std::string& fault, std::string text) {
     fault = std::move(text);
     return false;
@@ -172,6 +185,11 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
     const bool read = batch_check_each(
         out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
+            // A column of a million items streams its offsets and characters from memory.
+            // Left to the hardware prefetcher, how early their lines arrive depends on the
+            // timing of the code around this loop: a change of register allocation alone
+            // once made the offsets loads wait on memory and cost a fifth more per item.
+            prefetch_ahead(items + i, kOffsetsAhead);
             if (!validity.present(i)) return Item::missing;
             const auto start = static_cast<std::int64_t>(load<Offset>(items, i));
             const auto end = static_cast<std::int64_t>(load<Offset>(items, i + 1));
@@ -179,8 +197,9 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
                 bad_item = i;
                 return Item::failed;
             }
-            text = std::string_view(characters + (start - first),
-                                    static_cast<std::size_t>(end - start));
+            const char* const text_start = characters + (start - first);
+            prefetch_ahead(text_start, kCharactersAhead);
+            text = std::string_view(text_start, static_cast<std::size_t>(end - start));
             return Item::text;
         });
     if (!read) return fail(fault, "offsets of item " + std::to_string(bad_item) + " out of range");
