@@ -104,10 +104,11 @@ T load(const void* base, std::int64_t index) {
     return value;
 }
 
-// How far ahead of the item being located its column's offsets and characters are asked
-// for: a block or two of typical addresses, enough for the lines to arrive from memory
-// before the loop reaches them.
+// How far ahead of the item being located its column's offsets or views and its characters
+// are asked for, in bytes: about two blocks of items, enough for the lines to arrive from
+// memory before the loop reaches them.
 constexpr std::uintptr_t kOffsetsAhead = 1024;
+constexpr std::uintptr_t kViewsAhead = 2048;
 constexpr std::uintptr_t kCharactersAhead = 2048;
 
 // Asks for the cache line `distance` bytes past `address`. A hint: it never faults, so the
@@ -224,8 +225,10 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<
     const bool read = batch_check_each(
         out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
-            if (!validity.present(i)) return Item::missing;
             const char* view = first_view + i * 16;
+            // Streamed from memory like offsets and characters above.
+            prefetch_ahead(view, kViewsAhead);
+            if (!validity.present(i)) return Item::missing;
             const auto length = load<std::int32_t>(view, 0);
             if (length >= 0 && length <= 12) {
                 text = std::string_view(view + 4, static_cast<std::size_t>(length));
@@ -239,6 +242,7 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<
                 bad_item = i;
                 return Item::failed;
             }
+            prefetch_ahead(characters + start, kCharactersAhead);
             text = std::string_view(characters + start, static_cast<std::size_t>(length));
             return Item::text;
         });
