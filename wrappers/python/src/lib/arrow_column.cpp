@@ -188,8 +188,9 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
             const auto i = static_cast<std::int64_t>(k);
             // A column of a million items streams its offsets and characters from memory.
             // Left to the hardware prefetcher, how early their lines arrive depends on the
-            // timing of the code around this loop: a change of register allocation alone
-            // once made the offsets loads wait on memory and cost a fifth more per item.
+            // timing of the code around this loop: a different register allocation of the
+            // same instructions is enough to leave the offsets loads waiting on memory, at a
+            // fifth more per item.
             prefetch_ahead(items + i, kOffsetsAhead);
             if (!validity.present(i)) return Item::missing;
             const auto start = static_cast<std::int64_t>(load<Offset>(items, i));
