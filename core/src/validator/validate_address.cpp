@@ -76,36 +76,35 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
     bool forbidden = false;
     std::uint8_t last_class = 0;  // the quick check's combining class so far
     std::size_t pos = 0;
+    // Tested in order of how often each kind comes, rather than through a jump table: most
+    // characters of a local part are accepted ASCII, whatever else it holds.
     while (pos < local.size()) {
-        switch (kLocalTable[byte_at(local, pos)]) {
-            case kAccepted:
-                after_dot = false;
-                last_class = 0;
-                ++pos;
-                break;
-            case kDot:
-                if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
-                after_dot = true;
-                last_class = 0;
-                ++pos;
-                break;
-            case kNonAscii: {
-                if (!allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
-                scan.non_ascii = true;
-                after_dot = false;
-                char32_t c;
-                if (!unicode::next_code_point(local, pos, c)) {
-                    // Not reached with the valid UTF-8 callers give; normalizing then reports it.
-                    scan.nfc = false;
-                    ++pos;
-                    break;
-                }
-                forbidden |= is_forbidden_code_point(c);
-                scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
-                break;
-            }
-            default: return {ValidationErrorKind::InvalidCharacter};
+        const std::uint8_t kind = kLocalTable[byte_at(local, pos)];
+        if (kind == kAccepted) {
+            after_dot = false;
+            last_class = 0;
+            ++pos;
+            continue;
         }
+        if (kind == kDot) {
+            if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
+            after_dot = true;
+            last_class = 0;
+            ++pos;
+            continue;
+        }
+        if (kind == kRefused || !allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
+        scan.non_ascii = true;
+        after_dot = false;
+        char32_t c;
+        if (!unicode::next_code_point(local, pos, c)) {
+            // Not reached with the valid UTF-8 callers give; normalizing then reports it.
+            scan.nfc = false;
+            ++pos;
+            continue;
+        }
+        forbidden |= is_forbidden_code_point(c);
+        scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
     }
     if (forbidden) return {ValidationErrorKind::InvalidCharacter};
     return scan;
