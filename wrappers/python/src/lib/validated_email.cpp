@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -217,17 +218,38 @@ void to_value_error(ValidationErrorKind kind) {
     if (value) PyErr_SetObject(PyExc_ValueError, value.get());
 }
 
+namespace {
+
+// The instance that `outcome`'s record was made in, `self`, or null with the error set.
+PyObject* to_python(const Outcome<ValidatedAddress*>& outcome, PyObject* self) {
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
+        to_value_error(*kind);
+        return nullptr;
+    }
+    return self;  // null, with the interpreter's error set, when allocation failed
+}
+
+}  // namespace
+
 PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8) {
     PyObject* self = nullptr;
     const RecordStorage storage{allocate_for_record, &self};
     const Outcome<ValidatedAddress*> outcome =
         plain_ascii ? validate_address(text, allow_smtputf8, storage)
                     : validate_address_by_general_rules(text, allow_smtputf8, storage);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
-        to_value_error(*kind);
-        return nullptr;
-    }
-    return self;  // null, with the interpreter's error set, when allocation failed
+    return to_python(outcome, self);
+}
+
+PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8) {
+    PyObject* self = nullptr;
+    const RecordStorage storage{allocate_for_record, &self};
+    const unicode::CodeUnitText units =
+        visit_code_units(str, [](const auto* code_units, std::size_t length) {
+            return unicode::CodeUnitText(std::span(code_units, length));
+        });
+    const Outcome<ValidatedAddress*> outcome =
+        validate_address_by_general_rules(text, allow_smtputf8, storage, &units);
+    return to_python(outcome, self);
 }
 
 }  // namespace quillet::python
