@@ -143,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
             ShapedCase{100, 20, {{40, '!'}}, false, "local symbol inside the domain"},
             ShapedCase{100, 70, {{40, '!'}}, true, "local symbol in a long local part"},
             ShapedCase{70, 45, {}, true, "'@' among the bytes the last piece shares"},
+            ShapedCase{70, 45, {{40, '+'}}, true, "local symbol shared, '@' past it"},
+            ShapedCase{72, 66, {{50, '+'}}, true, "'@' only among the last piece's own bytes"},
             ShapedCase{70, 40, {{66, '@'}}, false, "second '@' in the last piece"},
             ShapedCase{70, 60, {{59, '.'}}, false, "'.@' among the shared bytes"},
             ShapedCase{70, 20, {{37, '.'}, {38, '-'}}, false, "'-' opens a label at last piece"},

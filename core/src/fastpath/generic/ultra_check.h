@@ -106,6 +106,16 @@ private:
     return rule.holds(text.back() == '.');
 }
 
+// A kernel whose Target brings its own form for texts over 64 bytes uses it.
+template <class T = Target>
+[[gnu::always_inline]] inline bool ultra_check_long_text(std::string_view text) noexcept {
+    if constexpr (requires { T::ultra_check_long(text); }) {
+        return T::ultra_check_long(text);
+    } else {
+        return ultra_check_over_64(text);
+    }
+}
+
 // Texts under 32 bytes, most addresses, take the path with the fewest registers in use: no
 // register is saved on the way in and out.
 inline bool kernel_ultra_check(std::string_view text) noexcept {
@@ -113,5 +123,5 @@ inline bool kernel_ultra_check(std::string_view text) noexcept {
     if (n < kMinAddressSize || n > kMaxAddressSize) return false;
     if (n < 32) return ultra_rule_holds(text);
     if (n <= 64) return ultra_check_32_to_64(text);
-    return ultra_check_over_64(text);
+    return ultra_check_long_text(text);
 }

@@ -73,19 +73,24 @@ constexpr std::array<Rectangle, 8> kRectangles = {{
     {1 << 6 | 1 << 7, lows({0x0, 0xB, 0xC, 0xD, 0xE})},             // ` { | } ~ (and k l m n)
 }};
 
-constexpr NibbleTables make_nibble_tables() {
+// With `with_at`, the last rectangle also takes row 4, which adds '@' (and K L M N) to the
+// local bits.
+constexpr NibbleTables make_nibble_tables(bool with_at) {
     NibbleTables tables;
     for (unsigned bit = 0; bit < kRectangles.size(); ++bit) {
+        Rectangle rectangle = kRectangles[bit];
+        if (with_at && bit + 1 == kRectangles.size()) rectangle.rows |= 1 << 4;
         for (unsigned nibble = 0; nibble < 16; ++nibble) {
-            if ((kRectangles[bit].rows >> nibble) & 1) tables.high[nibble] |= 1U << bit;
-            if ((kRectangles[bit].lows >> nibble) & 1) tables.low[nibble] |= 1U << bit;
+            if ((rectangle.rows >> nibble) & 1) tables.high[nibble] |= 1U << bit;
+            if ((rectangle.lows >> nibble) & 1) tables.low[nibble] |= 1U << bit;
         }
     }
     tables.label_bits = 0x0F;  // the first four rectangles
     return tables;
 }
 
-constexpr NibbleTables kNibbles = make_nibble_tables();
+constexpr NibbleTables kNibbles = make_nibble_tables(false);
+constexpr NibbleTables kNibblesWithAt = make_nibble_tables(true);
 
 constexpr bool nibble_tables_match_the_sets() {
     for (unsigned b = 0; b < 256; ++b) {
@@ -98,10 +103,28 @@ constexpr bool nibble_tables_match_the_sets() {
 
 static_assert(nibble_tables_match_the_sets());
 
+constexpr bool the_at_tables_add_only_at() {
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto entry = [b](const NibbleTables& t) -> unsigned {
+            return b < 0x80 ? (t.low[b & 15] & t.high[b >> 4]) : 0;
+        };
+        const unsigned plain = entry(kNibbles);
+        const unsigned with_at = entry(kNibblesWithAt);
+        if ((with_at & kNibbles.label_bits) != (plain & kNibbles.label_bits)) return false;
+        if ((with_at != 0) != (plain != 0 || b == '@')) return false;
+    }
+    return true;
+}
+
+static_assert(the_at_tables_add_only_at());
+
 // Every constant of the classification, 32 bytes each, ready to load.
 struct alignas(32) VectorConstants {
     using Bytes = std::array<std::uint8_t, 32>;
     Bytes at, dot, hyphen, low_nibble, label_bits, low_table, high_table;
+    Bytes low_table_with_at, high_table_with_at;
+    Bytes biased_index;  // byte k holds k ^ 0x80: indexes compared as signed bytes
+    Bytes first_open;    // only byte 31 set: the byte before a text opens its first byte
 };
 
 constexpr VectorConstants::Bytes repeat(std::uint8_t byte) {
@@ -116,6 +139,18 @@ constexpr VectorConstants::Bytes twice(const std::array<std::uint8_t, 16>& half)
     return bytes;
 }
 
+constexpr VectorConstants::Bytes biased_indexes() {
+    VectorConstants::Bytes bytes{};
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(k ^ 0x80);
+    return bytes;
+}
+
+constexpr VectorConstants::Bytes only_last_byte() {
+    VectorConstants::Bytes bytes{};
+    bytes.back() = 0xFF;
+    return bytes;
+}
+
 constexpr VectorConstants kVectorConstants = {
     repeat('@'),
     repeat('.'),
@@ -124,6 +159,10 @@ constexpr VectorConstants kVectorConstants = {
     repeat(kNibbles.label_bits),
     twice(kNibbles.low),
     twice(kNibbles.high),
+    twice(kNibblesWithAt.low),
+    twice(kNibblesWithAt.high),
+    biased_indexes(),
+    only_last_byte(),
 };
 
 // GCC builds a vector of equal bytes from a general register at each use (mov, vmovd,
@@ -172,6 +211,122 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
     return bits;
 }
 
+inline __m256i load_bytes(const unsigned char* bytes) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+// The bytes that open the one after them: '.' and '@'.
+inline __m256i opening_bytes(__m256i v) noexcept {
+    const VectorConstants& k = vector_constants();
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, load_constant(k.dot)),
+                           _mm256_cmpeq_epi8(v, load_constant(k.at)));
+}
+
+// The bytes of `previous` and `current` moved up by one: byte 0 is the last of `previous`.
+inline __m256i one_byte_later(__m256i previous, __m256i current) noexcept {
+    return _mm256_alignr_epi8(current, _mm256_permute2x128_si256(previous, current, 0x21), 15);
+}
+
+inline std::uint32_t at_signs(__m256i v) noexcept {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, load_constant(vector_constants().at))));
+}
+
+// UltraRule worked out byte by byte in the vector registers, for texts of more than 64 bytes.
+// Whether a byte is open follows from the byte before it, and whether it lies in the local
+// part or in the domain from its index against the first '@'; so no register waits for the
+// verdicts of the one before, and no branch depends on where the '@' lies (a mispredicted
+// one costs more than a register's work). The masks of UltraRule are cheaper for shorter
+// texts.
+//
+// The first '@' is judged as a local byte: the tables with '@' take it as one, and an open
+// '@' is refused as any open '@' is. No '@' lies before it, and the domain after it is judged
+// by the label bits, which '@' has none of.
+class LongUltraRule {
+public:
+    explicit LongUltraRule(std::size_t first_at) noexcept
+        : past_local_(_mm256_set1_epi8(static_cast<char>((first_at + 1) ^ 0x80))),
+          broken_(_mm256_setzero_si256()),
+          domain_dots_(broken_) {}
+
+    // The 32 bytes from `start`; `open` marks the bytes after a '.' or an '@' (and the first
+    // byte of the text). A register may overlap one judged before: its bytes get the same
+    // verdicts again.
+    void add(__m256i v, std::size_t start, __m256i open) noexcept {
+        const VectorConstants& k = vector_constants();
+        const __m256i high_nibbles =
+            _mm256_and_si256(_mm256_srli_epi16(v, 4), load_constant(k.low_nibble));
+        const __m256i entry = _mm256_and_si256(
+            _mm256_shuffle_epi8(load_constant(k.low_table_with_at), v),
+            _mm256_shuffle_epi8(load_constant(k.high_table_with_at), high_nibbles));
+        const __m256i index = _mm256_add_epi8(load_constant(k.biased_index),
+                                              _mm256_set1_epi8(static_cast<char>(start)));
+        const __m256i local = _mm256_cmpgt_epi8(past_local_, index);  // the '@' too
+        // A local byte needs any bit of its entry, a domain byte a label bit.
+        const __m256i needed = _mm256_or_si256(local, load_constant(k.label_bits));
+        const __m256i outside_set =
+            _mm256_cmpeq_epi8(_mm256_and_si256(entry, needed), _mm256_setzero_si256());
+        // An open byte may not be '.' or '@', nor '-' in the domain.
+        const __m256i hyphen = _mm256_cmpeq_epi8(v, load_constant(k.hyphen));
+        const __m256i refused_if_open =
+            _mm256_or_si256(opening_bytes(v), _mm256_andnot_si256(local, hyphen));
+        broken_ = _mm256_or_si256(broken_, _mm256_blendv_epi8(outside_set, refused_if_open, open));
+        const __m256i dot = _mm256_cmpeq_epi8(v, load_constant(k.dot));
+        domain_dots_ = _mm256_or_si256(domain_dots_, _mm256_andnot_si256(local, dot));
+    }
+
+    bool holds(bool ends_with_dot) const noexcept {
+        return _mm256_testz_si256(broken_, broken_) &&
+               !_mm256_testz_si256(domain_dots_, domain_dots_) && !ends_with_dot;
+    }
+
+private:
+    __m256i past_local_;  // the biased index of the byte after the first '@'
+    __m256i broken_;
+    __m256i domain_dots_;
+};
+
+// The first '@' from byte 64 on, or the text's size: a rare place for it.
+[[gnu::noinline]] std::size_t first_at_after_64(std::string_view text) noexcept {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = text.size() - 32;
+    for (std::size_t start = 64; start < text.size(); start += 32) {
+        const std::size_t from = start < last ? start : last;
+        if (const std::uint32_t ats = at_signs(load_bytes(bytes + from)); ats != 0) {
+            return from + static_cast<std::size_t>(std::countr_zero(ats));
+        }
+    }
+    return text.size();
+}
+
+// ultra_check of a text of 65 to 254 bytes. The first two registers always exist; the last
+// ends with the text and may overlap the one before.
+[[gnu::noinline]] bool long_ultra_check(std::string_view text) noexcept {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t last = text.size() - 32;
+    const __m256i first = load_bytes(bytes);
+    const __m256i second = load_bytes(bytes + 32);
+    const std::uint64_t ats = at_signs(first) | std::uint64_t{at_signs(second)} << 32;
+    const std::size_t first_at =
+        ats != 0 ? static_cast<std::size_t>(std::countr_zero(ats)) : first_at_after_64(text);
+    if (first_at == text.size()) return false;
+
+    LongUltraRule rule(first_at);
+    const __m256i first_opening = opening_bytes(first);
+    rule.add(first, 0, one_byte_later(load_constant(vector_constants().first_open), first_opening));
+    __m256i opening_before = opening_bytes(second);
+    rule.add(second, 32, one_byte_later(first_opening, opening_before));
+    for (std::size_t start = 64; start < last; start += 32) {
+        const __m256i v = load_bytes(bytes + start);
+        const __m256i opening = opening_bytes(v);
+        rule.add(v, start, one_byte_later(opening_before, opening));
+        opening_before = opening;
+    }
+    // The last register may overlap the one before, so the bytes before it are read afresh.
+    rule.add(load_bytes(bytes + last), last, opening_bytes(load_bytes(bytes + last - 1)));
+    return rule.holds(text.back() == '.');
+}
+
 }  // namespace
 
 // A chunk is two registers, 64 bytes: the checks then spend their mask work on twice the
@@ -199,6 +354,9 @@ struct Target {
     // The long check's step is one register: its masks need no joining, and a text's last
     // few bytes cost one register, not two.
     static constexpr std::size_t kPiece = 32;
+
+    // Over 64 bytes, long_ultra_check above replaces the loop of pieces.
+    static bool ultra_check_long(std::string_view text) noexcept { return long_ultra_check(text); }
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
