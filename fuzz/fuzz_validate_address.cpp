@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "code_unit_forms.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
 #include "validator/text.h"
@@ -52,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The check that settles typical plain-ASCII addresses first changes no outcome.
     FUZZ_CHECK(
         same_outcome(outcome, quillet::validate_address_by_general_rules(input, allow_smtputf8)));
+    // Nor does handing over the code units of the str the text would come from, in any width
+    // that holds them, which the domain's conversion then reads.
+    quillet::testing_support::for_each_form(
+        *quillet::testing_support::code_unit_forms(input), [&](auto units, const char*) {
+            const quillet::unicode::CodeUnitText text(units);
+            FUZZ_CHECK(same_outcome(
+                outcome, quillet::validate_address_by_general_rules(input, allow_smtputf8, &text)));
+        });
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         // No check produces the catch-all kind.
         FUZZ_CHECK(*kind != ValidationErrorKind::Invalid);

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "code_unit_forms.h"
 #include "validator/text.h"
 
 namespace {
@@ -372,6 +373,55 @@ const std::vector<PlainCase> kPlainRows = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPlainRows));
+
+// ---------------------------------------------------------------------------------------
+// Given the code units of the str an address was encoded from, the domain's conversion reads
+// them instead of the UTF-8: it must find the domain's first and last code point wherever
+// trimming and the local part's characters put them.
+
+struct CodeUnitCase {
+    std::string address;
+    std::string why;
+};
+
+void PrintTo(const CodeUnitCase& c, std::ostream* out) { *out << c.why; }
+
+class ValidateAddressWithCodeUnits : public testing::TestWithParam<CodeUnitCase> {};
+
+TEST_P(ValidateAddressWithCodeUnits, SameOutcomeAsFromTheTextAlone) {
+    const std::string& address = GetParam().address;
+    const auto forms = quillet::testing_support::code_unit_forms(address);
+    ASSERT_TRUE(forms.has_value());
+    quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+        const quillet::unicode::CodeUnitText text(units);
+        for (const bool allow : {true, false}) {
+            EXPECT_EQ(describe(validate_address_by_general_rules(address, allow, &text)),
+                      describe(validate_address_by_general_rules(address, allow)))
+                << width << ", allow_smtputf8 " << allow;
+        }
+    });
+}
+
+const std::vector<CodeUnitCase> kCodeUnitRows = {
+    {"u@b\u00fccher.de", "ASCII local part"},
+    {"j\u00f6rg@b\u00fccher.de", "two-byte character before the '@'"},
+    {"\u7528\u6237@\u4f8b\u5b50.\u5e7f\u544a", "three-byte characters on both sides"},
+    {"\U0001D49Cser@b\u00fccher.de", "four-byte character before the '@'"},
+    {" \u00a0j\u00f6rg@b\u00fccher.de\u00a0 ", "trimmed one- and two-byte whitespace"},
+    {"\u3000u@\u4f8b\u5b50.\u5e7f\u544a\u3000\u3000", "trimmed three-byte whitespace"},
+    {"u@\u4f8b\u5b50\u3002\u5e7f\u544a", "ideographic full stop as the dot"},
+    {"u@b\u00fccher.de\u200b", "a trailing zero width space is no whitespace"},
+    {"u@\u0661\u0662.\u0627\u0628", "right-to-left labels"},
+    {"j\u00f6rg@xn--bcher-kva.de", "ACE domain after a non-ASCII local part"},
+    {"j\u00f6rg@[1.2.3.4]", "address literal"},
+    {"j\u00f6rg@b\u00fccher", "single label"},
+    {"j\u00f6rg@", "empty domain"},
+    {"j\u00f6..rg@b\u00fccher.de", "local part refused before the domain"},
+    {"e\u0301@b\u00fccher.de", "local part that NFC shortens by a code point"},
+    {"u@" + repeat("b\u00fccher.", 32) + "de", "domain over the limit as written"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressWithCodeUnits, testing::ValuesIn(kCodeUnitRows));
 
 // Addresses built from pieces that sit on the edges of the check's rules, at lengths around
 // its 64-byte limit. Half of them use only pieces that keep an address plain, so that many

@@ -240,6 +240,23 @@ def test_result_is_read_only_and_renders_its_normalized_form():
     assert result.original is not result.original  # a new str at every read
 
 
+def test_results_made_in_the_memory_of_dropped_ones_hold_their_own_texts():
+    # More results alive at once than freed ones are kept for reuse, then all dropped, then
+    # made again from other addresses, short (texts in the object) and long (on the heap).
+    def address(i, round_):
+        local = f"user{i}x{round_}" + ("y" * 50 if i % 3 == 0 else "")
+        return f"{local}@Host{i}.Example.org"
+
+    for round_ in range(3):
+        results = [validate_email(address(i, round_)) for i in range(40)]
+        for i, result in enumerate(results):
+            local = address(i, round_).split("@")[0]
+            assert result.original == address(i, round_)
+            assert result.normalized == f"{local}@host{i}.example.org"
+            assert result.ascii_domain == f"host{i}.example.org"
+        del results
+
+
 @pytest.mark.parametrize(
     ("args", "kwargs", "message"),
     [

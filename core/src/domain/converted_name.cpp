@@ -209,11 +209,35 @@ private:
     bool overflowed_ = false;
 };
 
-std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
-                                                          ConvertedName& out) {
+namespace {
+
+template <class Name>
+std::optional<ValidationErrorKind> convert_and_check(const Name& name, ConvertedName& out) {
     CheckedAsciiName checked(out);
     if (!unicode::to_ascii_labels(name, checked)) return ValidationErrorKind::InvalidDomain;
     return checked.fault();
+}
+
+}  // namespace
+
+std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
+                                                          ConvertedName& out) {
+    return convert_and_check(name, out);
+}
+
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint8_t> name,
+                                                          ConvertedName& out) {
+    return convert_and_check(name, out);
+}
+
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint16_t> name,
+                                                          ConvertedName& out) {
+    return convert_and_check(name, out);
+}
+
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint32_t> name,
+                                                          ConvertedName& out) {
+    return convert_and_check(name, out);
 }
 
 namespace {

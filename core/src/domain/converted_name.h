@@ -37,6 +37,15 @@ private:
 std::optional<ValidationErrorKind> convert_and_check_name(std::string_view name,
                                                           ConvertedName& out);
 
+// The same for a name given as the code units of a str, one code point each, none of them a
+// surrogate: the outcome for its UTF-8 form, which is never written.
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint8_t> name,
+                                                          ConvertedName& out);
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint16_t> name,
+                                                          ConvertedName& out);
+std::optional<ValidationErrorKind> convert_and_check_name(std::span<const std::uint32_t> name,
+                                                          ConvertedName& out);
+
 // Whether `name` (valid UTF-8 or not) converts and its ASCII form passes every rule:
 // validate_domain's answer for a name within the 253-byte limit, yes or no. The ASCII form
 // is never built: an encoded label is judged by its Punycode's size alone, and mostly by a

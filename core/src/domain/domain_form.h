@@ -8,6 +8,7 @@
 
 #include "domain/converted_name.h"
 #include "outcome.h"
+#include "unicode/code_unit_text.h"
 
 namespace quillet {
 
@@ -30,8 +31,10 @@ struct DomainForm {
 
 // Exactly the decisions of validate_domain, in its order, with the same kinds; the ASCII
 // form is described rather than built whenever it is the domain text or its lower-casing.
-// Fills `form` when the domain is accepted.
-std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form);
+// Fills `form` when the domain is accepted. `units`, when not null, are the code points of
+// `domain` as a str holds them, which the IDNA conversion then reads instead of decoding it.
+std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form,
+                                                  const unicode::CodeUnitText* units = nullptr);
 
 // The name path of validate_domain (length limit, IDNA conversion, then the label rules)
 // always through the full IDNA conversion, even for a plain-ASCII name. validate_domain

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
@@ -42,7 +43,8 @@ bool is_valid_non_ascii_domain(std::string_view domain) {
     return domain.size() <= kMaxDomainSize && converted_name_passes(domain);
 }
 
-std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form) {
+std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form,
+                                                  const unicode::CodeUnitText* units) {
     using Source = DomainForm::Source;
     if (domain.empty()) return ValidationErrorKind::InvalidDomain;
     if (is_literal(domain)) {
@@ -61,7 +63,10 @@ std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, Domai
         case PlainNameCheck::Verdict::NotPlain: break;
     }
     form.source = Source::Converted;
-    return convert_and_check_name(domain, form.converted);
+    if (units == nullptr) return convert_and_check_name(domain, form.converted);
+    return std::visit(
+        [&](const auto& code_units) { return convert_and_check_name(code_units, form.converted); },
+        *units);
 }
 
 Outcome<std::string> validate_domain(std::string_view domain) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "bytes.h"
 #include "domain/ascii_name.h"
@@ -16,6 +17,7 @@
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
+#include "unicode/code_unit_text.h"
 #include "unicode/nfc.h"
 #include "unicode/utf8.h"
 #include "validator/normalize.h"
@@ -55,8 +57,9 @@ static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
 // What a successful character pass learnt on the way.
 struct LocalScan {
     std::optional<ValidationErrorKind> kind;
-    bool non_ascii = false;  // some byte is 0x80 or above: the part is not all ASCII
-    bool nfc = true;         // the NFC quick check said "yes": no need to normalize
+    bool non_ascii = false;              // some byte is 0x80 or above: the part is not all ASCII
+    bool nfc = true;                     // the NFC quick check said "yes": no need to normalize
+    std::size_t continuation_bytes = 0;  // bytes that begin no code point
 };
 
 // Code points that cannot be seen or are control characters, so an address holding them
@@ -76,36 +79,37 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
     bool forbidden = false;
     std::uint8_t last_class = 0;  // the quick check's combining class so far
     std::size_t pos = 0;
+    // Tested in order of how often each kind comes, rather than through a jump table: most
+    // characters of a local part are accepted ASCII, whatever else it holds.
     while (pos < local.size()) {
-        switch (kLocalTable[byte_at(local, pos)]) {
-            case kAccepted:
-                after_dot = false;
-                last_class = 0;
-                ++pos;
-                break;
-            case kDot:
-                if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
-                after_dot = true;
-                last_class = 0;
-                ++pos;
-                break;
-            case kNonAscii: {
-                if (!allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
-                scan.non_ascii = true;
-                after_dot = false;
-                char32_t c;
-                if (!unicode::next_code_point(local, pos, c)) {
-                    // Not reached with the valid UTF-8 callers give; normalizing then reports it.
-                    scan.nfc = false;
-                    ++pos;
-                    break;
-                }
-                forbidden |= is_forbidden_code_point(c);
-                scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
-                break;
-            }
-            default: return {ValidationErrorKind::InvalidCharacter};
+        const std::uint8_t kind = kLocalTable[byte_at(local, pos)];
+        if (kind == kAccepted) {
+            after_dot = false;
+            last_class = 0;
+            ++pos;
+            continue;
         }
+        if (kind == kDot) {
+            if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
+            after_dot = true;
+            last_class = 0;
+            ++pos;
+            continue;
+        }
+        if (kind == kRefused || !allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
+        scan.non_ascii = true;
+        after_dot = false;
+        char32_t c;
+        const std::size_t start = pos;
+        if (!unicode::next_code_point(local, pos, c)) {
+            // Not reached with the valid UTF-8 callers give; normalizing then reports it.
+            scan.nfc = false;
+            ++pos;
+            continue;
+        }
+        scan.continuation_bytes += pos - start - 1;
+        forbidden |= is_forbidden_code_point(c);
+        scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
     }
     if (forbidden) return {ValidationErrorKind::InvalidCharacter};
     return scan;
@@ -289,9 +293,40 @@ public:
 
 namespace {
 
+// The code points of UTF-8 `text`: the bytes that begin one.
+std::size_t count_code_points(std::string_view text) noexcept {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) count += (byte_at(text, i) & 0xC0) != 0x80;
+    return count;
+}
+
+// The code units of an address, when the caller gave them (null otherwise), and how many of
+// its code points the trim cut from each end.
+struct TrimmedUnits {
+    const unicode::CodeUnitText* units;
+    std::size_t cut_before = 0;
+    std::size_t cut_after = 0;
+
+    // Those of the part from the `first`-th code point of the trimmed text to its end; none
+    // when the caller gave none.
+    std::optional<unicode::CodeUnitText> from(std::size_t first) const noexcept {
+        if (units == nullptr) return std::nullopt;
+        return std::visit(
+            [&](const auto& all) -> std::optional<unicode::CodeUnitText> {
+                const std::size_t begin = cut_before + first;
+                if (cut_after > all.size() || begin > all.size() - cut_after) {
+                    return std::nullopt;  // not the units of this text
+                }
+                return all.subspan(begin, all.size() - cut_after - begin);
+            },
+            *units);
+    }
+};
+
 // Every rule in order on an address already trimmed.
 Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, bool allow_smtputf8,
-                                                     RecordStorage storage) {
+                                                     RecordStorage storage,
+                                                     const TrimmedUnits& units) {
     if (trimmed.empty()) return ValidationErrorKind::Empty;
 
     const std::size_t at = trimmed.find('@');
@@ -322,7 +357,13 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
     }
 
     DomainForm form;
-    if (const std::optional<ValidationErrorKind> kind = resolve_domain(domain, form)) return *kind;
+    // The domain follows the local part's code points and the '@'.
+    const std::size_t domain_start = local.size() - scan.continuation_bytes + 1;
+    const std::optional<unicode::CodeUnitText> domain_units = units.from(domain_start);
+    if (const std::optional<ValidationErrorKind> kind =
+            resolve_domain(domain, form, domain_units ? &*domain_units : nullptr)) {
+        return *kind;
+    }
 
     const std::size_t ascii_size = form.size(domain);
     char* buffer = nullptr;
@@ -367,14 +408,21 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
 
 Outcome<ValidatedAddress*> validate_address_by_general_rules(std::string_view address,
                                                              bool allow_smtputf8,
-                                                             RecordStorage storage) {
-    return validate_by_general_rules(trim_whitespace(address), allow_smtputf8, storage);
+                                                             RecordStorage storage,
+                                                             const unicode::CodeUnitText* units) {
+    const std::string_view trimmed = trim_whitespace(address);
+    const std::size_t cut_before = static_cast<std::size_t>(trimmed.data() - address.data());
+    const TrimmedUnits trimmed_units{
+        units, count_code_points(address.substr(0, cut_before)),
+        count_code_points(address.substr(cut_before + trimmed.size()))};
+    return validate_by_general_rules(trimmed, allow_smtputf8, storage, trimmed_units);
 }
 
 Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
-                                                            bool allow_smtputf8) {
+                                                            bool allow_smtputf8,
+                                                            const unicode::CodeUnitText* units) {
     return returned_by_value([&](RecordStorage storage) {
-        return validate_address_by_general_rules(address, allow_smtputf8, storage);
+        return validate_address_by_general_rules(address, allow_smtputf8, storage, units);
     });
 }
 

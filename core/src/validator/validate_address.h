@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "outcome.h"
+#include "unicode/code_unit_text.h"
 #include "validator/validated_address.h"
 
 namespace quillet {
@@ -30,10 +31,12 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
 // typical plain-ASCII address first: what that pass must agree with, and the whole road of an
 // address known to hold a byte of 0x80 or above, which that pass would classify byte by byte
 // only to refuse.
-Outcome<ValidatedAddress*> validate_address_by_general_rules(std::string_view address,
-                                                             bool allow_smtputf8,
-                                                             RecordStorage storage);
-Outcome<ValidatedAddress> validate_address_by_general_rules(std::string_view address,
-                                                            bool allow_smtputf8);
+// `units`, when not null, are the code units of the str that `address` is the UTF-8 form of:
+// the domain's IDNA conversion then reads its code points there instead of decoding them.
+Outcome<ValidatedAddress*> validate_address_by_general_rules(
+    std::string_view address, bool allow_smtputf8, RecordStorage storage,
+    const unicode::CodeUnitText* units = nullptr);
+Outcome<ValidatedAddress> validate_address_by_general_rules(
+    std::string_view address, bool allow_smtputf8, const unicode::CodeUnitText* units = nullptr);
 
 }  // namespace quillet

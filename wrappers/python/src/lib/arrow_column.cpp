@@ -104,6 +104,20 @@ T load(const void* base, std::int64_t index) {
     return value;
 }
 
+// How far ahead of the item being located its column's offsets or views and its characters
+// are asked for, in bytes: about two blocks of items, enough for the lines to arrive from
+// memory before the loop reaches them.
+constexpr std::uintptr_t kOffsetsAhead = 1024;
+constexpr std::uintptr_t kViewsAhead = 2048;
+constexpr std::uintptr_t kCharactersAhead = 2048;
+
+// Asks for the cache line `distance` bytes past `address`. A hint: it never faults, so the
+// line may lie past the end of the buffer.
+void prefetch_ahead(const void* address, std::uintptr_t distance) noexcept {
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(address) + distance));
+}
+
 bool fail(std::string& fault, std::string text) {
     fault = std::move(text);
     return false;
@@ -172,6 +186,12 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
     const bool read = batch_check_each(
         out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
+            // A column of a million items streams its offsets and characters from memory.
+            // Left to the hardware prefetcher, how early their lines arrive depends on the
+            // timing of the code around this loop: a different register allocation of the
+            // same instructions is enough to leave the offsets loads waiting on memory, at a
+            // fifth more per item.
+            prefetch_ahead(items + i, kOffsetsAhead);
             if (!validity.present(i)) return Item::missing;
             const auto start = static_cast<std::int64_t>(load<Offset>(items, i));
             const auto end = static_cast<std::int64_t>(load<Offset>(items, i + 1));
@@ -179,8 +199,9 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
                 bad_item = i;
                 return Item::failed;
             }
-            text = std::string_view(characters + (start - first),
-                                    static_cast<std::size_t>(end - start));
+            const char* const text_start = characters + (start - first);
+            prefetch_ahead(text_start, kCharactersAhead);
+            text = std::string_view(text_start, static_cast<std::size_t>(end - start));
             return Item::text;
         });
     if (!read) return fail(fault, "offsets of item " + std::to_string(bad_item) + " out of range");
@@ -205,8 +226,10 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<
     const bool read = batch_check_each(
         out, allow_smtputf8, [=, &bad_item](std::size_t k, std::string_view& text) {
             const auto i = static_cast<std::int64_t>(k);
-            if (!validity.present(i)) return Item::missing;
             const char* view = first_view + i * 16;
+            // Streamed from memory like offsets and characters above.
+            prefetch_ahead(view, kViewsAhead);
+            if (!validity.present(i)) return Item::missing;
             const auto length = load<std::int32_t>(view, 0);
             if (length >= 0 && length <= 12) {
                 text = std::string_view(view + 4, static_cast<std::size_t>(length));
@@ -220,6 +243,7 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<
                 bad_item = i;
                 return Item::failed;
             }
+            prefetch_ahead(characters + start, kCharactersAhead);
             text = std::string_view(characters + start, static_cast<std::size_t>(length));
             return Item::text;
         });

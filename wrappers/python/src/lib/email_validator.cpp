@@ -70,7 +70,8 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
         PyObject* email = slots[0];
         if (!check_text_argument(email, kMethodTable.positional[0])) return nullptr;
         return with_utf8_form(email, [&](std::string_view text) {
-            return validate_to_python(text, PyUnicode_IS_ASCII(email), allow_smtputf8);
+            if (PyUnicode_IS_ASCII(email)) return validate_to_python(text, true, allow_smtputf8);
+            return validate_to_python(text, email, allow_smtputf8);
         });
     });
 }

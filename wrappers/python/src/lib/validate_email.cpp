@@ -35,7 +35,8 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
                 !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
                 return nullptr;
             }
-            return validate_to_python(text, PyUnicode_IS_ASCII(email), allow_smtputf8);
+            if (PyUnicode_IS_ASCII(email)) return validate_to_python(text, true, allow_smtputf8);
+            return validate_to_python(text, email, allow_smtputf8);
         });
     });
 }

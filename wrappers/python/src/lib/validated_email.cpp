@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,15 +36,49 @@ PyObject* new_ascii_str(std::string_view text) {
     return str;
 }
 
+// The memory of a few freed instances, kept for the next results: a caller that validates
+// one address after another drops each result before it asks for the next, so the
+// allocator's round trip per result becomes a push and a pop. Reached only under the
+// interpreter lock, like every routine of the module.
+class SpareInstances {
+public:
+    void* take() noexcept { return count_ > 0 ? memory_[--count_] : nullptr; }
+
+    // Keeps `memory`, or returns it to the allocator when enough are kept already.
+    void keep(void* memory) noexcept {
+        if (count_ < kKept) {
+            memory_[count_++] = memory;
+        } else {
+            PyObject_Free(memory);
+        }
+    }
+
+    // Returns every kept block to the allocator of the interpreter that made it.
+    void release() noexcept {
+        while (count_ > 0) PyObject_Free(memory_[--count_]);
+    }
+
+private:
+    static constexpr int kKept = 8;
+    void* memory_[kKept];
+    int count_ = 0;
+};
+
+SpareInstances spare_instances;
+
 // The allocation slot. Instances come only from full validation, which constructs the whole
 // record in place right away, so the memory is not zeroed first as
 // PyType_GenericAlloc would: the record is most of the object and writing it twice is most
 // of the cost of a result.
 PyObject* allocate_unfilled(PyTypeObject* type, Py_ssize_t) {
-    void* memory = PyObject_Malloc(sizeof(ValidatedEmailObject));
+    void* memory = spare_instances.take();
+    if (memory == nullptr) memory = PyObject_Malloc(sizeof(ValidatedEmailObject));
     if (memory == nullptr) return PyErr_NoMemory();
     return PyObject_Init(static_cast<PyObject*>(memory), type);
 }
+
+// The freeing slot, the counterpart of allocate_unfilled.
+void free_instance(void* self) { spare_instances.keep(self); }
 
 // Instances come only from validate_email.
 PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
@@ -128,6 +163,7 @@ PyType_Slot slots[] = {
     {Py_tp_doc, const_cast<char*>("Validated email result")},
     {Py_tp_new, reinterpret_cast<void*>(refuse_construction)},
     {Py_tp_alloc, reinterpret_cast<void*>(allocate_unfilled)},
+    {Py_tp_free, reinterpret_cast<void*>(free_instance)},
     {Py_tp_dealloc, reinterpret_cast<void*>(deallocate)},
     {Py_tp_repr, reinterpret_cast<void*>(representation)},
     {Py_tp_str, reinterpret_cast<void*>(string_form)},
@@ -152,7 +188,10 @@ PyObject* validated_email_type() {
     return type_object;
 }
 
-void release_validated_email_type() { Py_CLEAR(type_object); }
+void release_validated_email_type() {
+    Py_CLEAR(type_object);
+    spare_instances.release();
+}
 
 namespace {
 
@@ -179,17 +218,38 @@ void to_value_error(ValidationErrorKind kind) {
     if (value) PyErr_SetObject(PyExc_ValueError, value.get());
 }
 
+namespace {
+
+// The instance that `outcome`'s record was made in, `self`, or null with the error set.
+PyObject* to_python(const Outcome<ValidatedAddress*>& outcome, PyObject* self) {
+    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
+        to_value_error(*kind);
+        return nullptr;
+    }
+    return self;  // null, with the interpreter's error set, when allocation failed
+}
+
+}  // namespace
+
 PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8) {
     PyObject* self = nullptr;
     const RecordStorage storage{allocate_for_record, &self};
     const Outcome<ValidatedAddress*> outcome =
         plain_ascii ? validate_address(text, allow_smtputf8, storage)
                     : validate_address_by_general_rules(text, allow_smtputf8, storage);
-    if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
-        to_value_error(*kind);
-        return nullptr;
-    }
-    return self;  // null, with the interpreter's error set, when allocation failed
+    return to_python(outcome, self);
+}
+
+PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8) {
+    PyObject* self = nullptr;
+    const RecordStorage storage{allocate_for_record, &self};
+    const unicode::CodeUnitText units =
+        visit_code_units(str, [](const auto* code_units, std::size_t length) {
+            return unicode::CodeUnitText(std::span(code_units, length));
+        });
+    const Outcome<ValidatedAddress*> outcome =
+        validate_address_by_general_rules(text, allow_smtputf8, storage, &units);
+    return to_python(outcome, self);
 }
 
 }  // namespace quillet::python

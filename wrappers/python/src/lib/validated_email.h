@@ -27,4 +27,8 @@ void to_value_error(ValidationErrorKind kind);
 // single pass that settles a typical plain-ASCII address.
 PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8);
 
+// The same for `text`, the UTF-8 form of `str`, which is not plain ASCII: the domain's
+// conversion reads the code points of the str where they lie.
+PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8);
+
 }  // namespace quillet::python
