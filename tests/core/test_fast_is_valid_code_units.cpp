@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
             Case{U"j\u00f6rg@@b\u00fccher.de", true, false, "two '@' in a row"},
             Case{U"a@b@\u00fc.com", true, false, "second '@' in a non-ASCII label"},
             Case{U"@b\u00fccher.de", true, false, "'@' first"},
+            Case{U"\u00e9@" + repeat(70, U"a") + U"@b.de", true, false,
+                 "second '@' past the first 64 units"},
             Case{U"j\u00f6rg@", true, false, "'@' last"},
             // What IDNA does to the domain.
             Case{U"j\u00f6rg@B\u00dcCHER.DE", true, true, "upper case mapped"},
@@ -193,6 +195,48 @@ TEST(CodeUnits, AgreeWithTheUtf8Form) {
             ASSERT_EQ(fast_is_valid_code_units(units, allow), expected)
                 << "\"" << form << "\" allow_smtputf8=" << allow << ", " << width;
         });
+    }
+}
+
+// The code units are read in blocks of 16, the last one overlapping the one before it, and a
+// text of 8 to 15 units as two overlapping halves: the '@' and a non-ASCII unit of each
+// UTF-8 size, at every position of texts around those edges, in every width they fit.
+TEST(CodeUnits, AgreeWithTheUtf8FormAtEveryPositionOfABlock) {
+    const char32_t non_ascii[] = {0xE9, 0x4F8B, 0xAC00, 0x1F600};
+    for (const std::size_t n : {7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 66, 80, 81}) {
+        for (std::size_t at = 0; at < n; ++at) {
+            for (std::size_t p = 0; p < n; ++p) {
+                for (const char32_t c : non_ascii) {
+                    std::u32string text(n, U'a');
+                    text[n - 3] = U'.';
+                    text[at] = U'@';
+                    text[p] = c;
+                    const std::string form = utf8(text);
+                    const bool expected = fast_is_valid(form, true);
+                    for_each_form(*code_unit_forms(form), [&](auto units, const char* width) {
+                        ASSERT_EQ(fast_is_valid_code_units(units, true), expected)
+                            << "\"" << form << "\", " << width;
+                    });
+                }
+            }
+        }
+    }
+}
+
+// A surrogate at every position of texts around the block edges leaves no verdict.
+TEST(CodeUnits, SurrogateAtEveryPositionOfABlock) {
+    for (const std::size_t n : {8, 9, 15, 16, 17, 31, 32, 33, 64, 65}) {
+        for (std::size_t p = 0; p < n; ++p) {
+            for (const std::uint16_t surrogate : {0xD800, 0xDFFF}) {
+                std::vector<std::uint16_t> units(n, 'a');
+                units[1] = '@';
+                units[n - 3] = '.';
+                units[p] = surrogate;
+                EXPECT_EQ(fast_is_valid_code_units(std::span<const std::uint16_t>(units), true),
+                          std::nullopt)
+                    << "at " << p << " of " << n;
+            }
+        }
     }
 }
 

@@ -27,32 +27,20 @@ constexpr char32_t kLabelSeparator = U'.';
 // the stack unless mapping expands it several times over; only then is the heap used.
 class MappedName {
 public:
-    void push_back(char32_t c) {
-        if (size_ == capacity_) grow(size_ + 1);
-        data_[size_++] = c;
-    }
-
     void append(std::u32string_view text) {
         if (size_ + text.size() > capacity_) grow(size_ + text.size());
         std::copy(text.begin(), text.end(), data_ + size_);
         size_ += text.size();
     }
 
-    // Appends the ASCII units of `text` from `pos` up to its next non-ASCII unit, A to Z
-    // lower-cased, and returns the position of that unit (or the end). The room is made once
-    // for the whole run: a unit is never more than one code point.
-    template <class Text>
-    std::size_t append_lowered_ascii_run(const Text& text, std::size_t pos) {
-        if (size_ + (text.size() - pos) > capacity_) grow(size_ + (text.size() - pos));
-        char32_t* out = data_ + size_;
-        for (; pos < text.size(); ++pos) {
-            const char32_t unit = unit_at(text, pos);
-            if (unit >= 0x80) break;
-            *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
-        }
-        size_ = static_cast<std::size_t>(out - data_);
-        return pos;
+    // Room for `more` code points after the present ones, and where they go: a writer that
+    // stays within it keeps its position in a register and hands it back to commit().
+    char32_t* room(std::size_t more) {
+        if (size_ + more > capacity_) grow(size_ + more);
+        return data_ + size_;
     }
+
+    void commit(const char32_t* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
 
     void assign(std::u32string_view text) {
         size_ = 0;
@@ -110,10 +98,10 @@ public:
             return;
         }
         const generated::CharClass& cls = char_class(c);
-        nfc_quick_ = nfc_quick_ && nfc_quick_check_step(cls, last_combining_class_);
-        has_right_to_left_ |= ((kRightToLeftClasses >> cls.bidi) & 1) != 0;
+        nfc_broken_ |= !nfc_quick_check_step(cls, last_combining_class_);
+        if (((kRightToLeftClasses >> cls.bidi) & 1) != 0) flags_ |= generated::kOutputRightToLeft;
         // The two joiners differ in their lowest bit alone.
-        has_joiner_ |= (c | 1) == kZeroWidthJoiner;
+        if ((c | 1) == kZeroWidthJoiner) flags_ |= generated::kOutputJoiner;
     }
 
     // Takes one or more ASCII code points: ASCII is in NFC, composes with nothing, and has
@@ -121,59 +109,81 @@ public:
     void add_ascii() noexcept { last_combining_class_ = 0; }
 
     // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
-    // its row carries: the same as adding those code points one by one.
+    // its row carries: the same as adding those code points one by one. Without a branch:
+    // scripts mix these facts unpredictably.
     void add_output(const generated::IdnaRow& row) noexcept {
         const std::uint8_t first = row.output_first_combining_class;
-        nfc_quick_ = nfc_quick_ && (row.output_flags & generated::kOutputNfcQuick) != 0 &&
-                     (first == 0 || last_combining_class_ <= first);
+        nfc_broken_ |= ((row.output_flags & generated::kOutputNfcQuick) == 0) |
+                       ((first != 0) & (last_combining_class_ > first));
         last_combining_class_ = row.output_last_combining_class;
-        has_right_to_left_ |= (row.output_flags & generated::kOutputRightToLeft) != 0;
-        has_joiner_ |= (row.output_flags & generated::kOutputJoiner) != 0;
+        flags_ |= row.output_flags;
     }
 
     // Starts over for a name that normalization has rewritten.
     void reset() noexcept { *this = MappedFacts{}; }
 
-    bool nfc_quick() const noexcept { return nfc_quick_; }
-    bool has_right_to_left() const noexcept { return has_right_to_left_; }
-    bool has_joiner() const noexcept { return has_joiner_; }
+    bool nfc_quick() const noexcept { return !nfc_broken_; }
+    bool has_right_to_left() const noexcept {
+        return (flags_ & generated::kOutputRightToLeft) != 0;
+    }
+    bool has_joiner() const noexcept { return (flags_ & generated::kOutputJoiner) != 0; }
 
 private:
-    bool nfc_quick_ = true;
-    bool has_right_to_left_ = false;
-    bool has_joiner_ = false;
+    bool nfc_broken_ = false;
+    // kOutputRightToLeft and kOutputJoiner, gathered (kOutputNfcQuick means nothing here).
+    std::uint8_t flags_ = 0;
     std::uint8_t last_combining_class_ = 0;
 };
 
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
-// puts the result into NFC, noting in `facts` what the later rules need. ASCII never reaches
-// the table: with UseSTD3ASCIIRules off, A to Z map to a to z and every other ASCII
-// character is valid.
+// puts the result into NFC; returns what the later rules need to know of it, or nothing for
+// a code point that no name may hold. ASCII never reaches the table: with UseSTD3ASCIIRules
+// off, A to Z map to a to z and every other ASCII character is valid. The facts are a local
+// of their own: kept behind a reference, they would be stored again after every code point
+// written, which their byte-sized fields may alias.
 template <class Text>
-bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts) {
+std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mapped) {
+    MappedFacts facts;
+    // A unit is never more than one code point of the mapped name, and neither is an ASCII
+    // or valid code point: room for the rest of the name is made at the start and again
+    // after each replacement, the only thing that may be longer.
+    char32_t* out = mapped.room(name.size());
     for (std::size_t pos = 0; pos < name.size();) {
         if (unit_at(name, pos) < 0x80) {
-            pos = mapped.append_lowered_ascii_run(name, pos);
+            do {
+                const char32_t unit = unit_at(name, pos);
+                if (unit >= 0x80) break;
+                *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
+            } while (++pos < name.size());
             facts.add_ascii();
             continue;
         }
         char32_t c;
-        if (!next_code_point(name, pos, c)) return false;
+        if (!next_code_point(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
+        // Most code points of a name stand for themselves.
+        if (static_cast<IdnaStatus>(row.status) == IdnaStatus::valid) {
+            *out++ = c;
+            facts.add_output(row);
+            continue;
+        }
         switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
-                mapped.push_back(c);
+                *out++ = c;
                 facts.add_output(row);
                 break;
             case IdnaStatus::mapped:
+                mapped.commit(out);
                 mapped.append(idna_replacement(row));
+                out = mapped.room(name.size() - pos);
                 facts.add_output(row);
                 break;
             case IdnaStatus::ignored: break;
-            case IdnaStatus::disallowed: return false;
+            case IdnaStatus::disallowed: return std::nullopt;
         }
     }
+    mapped.commit(out);
     if (!facts.nfc_quick()) {
         std::u32string normalized(mapped.view());
         normalize_nfc(normalized);
@@ -181,7 +191,7 @@ bool map_and_normalize(const Text& name, MappedName& mapped, MappedFacts& facts)
         facts.reset();
         for (const char32_t c : normalized) facts.add(c);
     }
-    return true;
+    return facts;
 }
 
 // Whether the decoded form of an "xn--" label is what mapping and NFC would have left: in
@@ -334,18 +344,18 @@ bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 template <class Text>
 bool convert_name(const Text& name, AsciiLabelSink& sink) {
     MappedName mapped;
-    MappedFacts facts;
-    if (!map_and_normalize(name, mapped, facts)) return false;
+    const std::optional<MappedFacts> facts = map_and_normalize(name, mapped);
+    if (!facts) return false;
 
     DecodedBidi decoded_bidi;
     std::u32string_view rest = mapped.view();
     while (true) {
         const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), facts, decoded_bidi, sink)) return false;
+        if (!convert_label(rest.substr(0, dot), *facts, decoded_bidi, sink)) return false;
         if (dot == std::u32string_view::npos) break;
         rest.remove_prefix(dot + 1);
     }
-    if (!facts.has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
+    if (!facts->has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
     return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
 }
 

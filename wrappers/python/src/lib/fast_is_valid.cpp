@@ -1,9 +1,10 @@
 #include "lib/fast_is_valid.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,11 @@
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
 #include "domain/validate_domain.h"
+#include "lib/unit_shape.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
+#include "simd/byte_classes.h"
+#include "simd/kernel.h"
 #include "unicode/code_units.h"
 #include "unicode/utf8.h"
 #include "unicode/white_space.h"
@@ -62,20 +66,40 @@ std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smt
     return std::nullopt;
 }
 
-// The same rules on a local part of known size whose characters are narrowed to one byte
-// each (a non-ASCII one to 0x80), without a branch per character: a str's local part mixes
-// ASCII and other characters unpredictably.
-bool narrowed_local_part_passes(std::string_view local, bool allow_smtputf8) noexcept {
-    if (local.empty() || local.front() == '.' || local.back() == '.') return false;
-    const std::uint8_t allowed = kLocalByte | kDotByte | (allow_smtputf8 ? kHighByte : 0);
-    bool refused = false;
-    unsigned char previous = 0;
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const unsigned char b = byte_at(local, i);
-        refused |= !in_class(b, allowed) || (b == '.' && previous == '.');
-        previous = b;
-    }
-    return !refused;
+// The bits from `begin` to `end` - 1, begin < end <= 64.
+constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
+    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    return below_end & (~std::uint64_t{0} << begin);
+}
+
+// The same rules on a local part of narrowed characters (a non-ASCII one is 0x80), from
+// `begin` to `at` - 1 of a text whose first 64 bytes have the classes `classes`, as bitwise
+// tests: a str's local part mixes ASCII and other characters unpredictably, which a branch
+// per character would pay for. A local part within the limit lies in those 64 bytes.
+bool narrowed_local_part_passes(const ChunkBits& classes, std::size_t begin, std::size_t at,
+                                bool allow_smtputf8) noexcept {
+    if (begin == at) return false;
+    const std::uint64_t local = bit_range(begin, at);
+    const std::uint64_t allowed = classes.local | (allow_smtputf8 ? classes.high : 0);
+    const std::uint64_t dots = classes.dot & local;
+    const std::uint64_t edges = (std::uint64_t{1} << begin) | (std::uint64_t{1} << (at - 1));
+    return ((local & ~allowed) | (dots & (edges | (dots >> 1)))) == 0;
+}
+
+// Whether the ASCII domain from `start` to `end` - 1 (end <= 64) of a text with the classes
+// `classes` clearly passes scan_name: labels of letters, digits and inner hyphens, none
+// empty, two or more, the last ending in a letter, so that the name is no dotted number.
+// False leaves the verdict to scan_name; labels within 64 bytes are within their limit.
+bool plain_ascii_domain(const ChunkBits& classes, std::string_view narrowed, std::size_t start,
+                        std::size_t end) noexcept {
+    const std::uint64_t domain = bit_range(start, end);
+    const std::uint64_t dots = classes.dot & domain;
+    const std::uint64_t starts = ((dots << 1) | (std::uint64_t{1} << start)) & domain;
+    const std::uint64_t ends = ((dots >> 1) | (std::uint64_t{1} << (end - 1))) & domain;
+    const std::uint64_t broken =
+        (domain & ~classes.label) | (dots & (starts | ends)) | (classes.hyphen & (starts | ends));
+    const unsigned folded = byte_at(narrowed, end - 1) | 0x20u;
+    return broken == 0 && dots != 0 && folded >= 'a' && folded <= 'z';
 }
 
 template <class Unit>
@@ -83,83 +107,91 @@ bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
 }
 
-// What one pass over a str's code units gives the structural pre-checks, with the units
-// narrowed to bytes on the way: an ASCII unit as itself, any other as 0x80, which the local
-// part's rules and the label scan read only as "a non-ASCII character".
-struct UnitShape {
-    std::size_t size = 0;                 // bytes of the UTF-8 form
-    std::size_t at = 0;                   // position of the first '@', when there is one
-    std::size_t local_size = 0;           // bytes of the UTF-8 form before it
-    std::size_t ats = 0;                  // how many '@'
-    std::size_t first_high_after_at = 0;  // position of the first non-ASCII unit after it
-    bool dot_after_at = false;
-    bool surrogate = false;
-    std::array<char, kMaxAddressSize> narrowed;
-};
-
-// `units` holds at most kMaxAddressSize units. Counted in locals: a store of a narrowed byte
-// may alias any memory, so counts kept in `shape` would be loaded again for every unit.
-template <class Unit>
-void measure(std::span<const Unit> units, UnitShape& shape) noexcept {
-    char* const narrowed = shape.narrowed.data();
-    std::size_t size = 0;
-    std::size_t ats = 0;
-    std::size_t first_high_after_at = units.size();
-    bool dot_after_at = false;
-    bool surrogate = false;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char32_t c = units[i];
-        if (c < 0x80) {
-            if (c == '@' && ats++ == 0) {
-                shape.at = i;
-                shape.local_size = size;
-            }
-            dot_after_at |= c == '.' && ats != 0;
-            narrowed[i] = static_cast<char>(c);
-            ++size;
-        } else {
-            if (ats != 0 && first_high_after_at == units.size()) first_high_after_at = i;
-            size += utf8_length(c);
-            surrogate |= unicode::is_surrogate(c);
-            narrowed[i] = static_cast<char>(0x80);
-        }
+// The first of the units from `begin` to `units` - 1 whose bit is set, or `units` when
+// there is none; begin <= units <= kMaxAddressSize. Only the words that hold those units are
+// read: one for most texts.
+std::size_t first_bit_from(const UnitBits& bits, std::size_t begin, std::size_t units) noexcept {
+    std::size_t w = begin / 64;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (begin % 64));
+    while (word == 0) {
+        if (++w * 64 >= units) return units;
+        word = bits[w];
     }
-    shape.size = size;
-    shape.ats = ats;
-    shape.first_high_after_at = first_high_after_at;
-    shape.dot_after_at = dot_after_at;
-    shape.surrogate = surrogate;
+    return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(word)), units);
+}
+
+// The position of the one '@' of a text of `units` units, or nothing when it holds none or
+// several.
+std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) noexcept {
+    if (units <= 64) {
+        // One word: a lone bit, without searching twice.
+        const std::uint64_t word = at[0];
+        if (word == 0 || (word & (word - 1)) != 0) return std::nullopt;
+        return static_cast<std::size_t>(std::countr_zero(word));
+    }
+    const std::size_t first = first_bit_from(at, 0, units);
+    if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
+    return first;
+}
+
+// The most bytes that one unit of this width takes in UTF-8.
+template <class Unit>
+constexpr std::size_t kMaxUnitBytes = utf8_length(std::numeric_limits<Unit>::max());
+
+template <class Unit>
+std::size_t utf8_size(std::span<const Unit> units) noexcept {
+    std::size_t size = 0;
+    for (const Unit unit : units) size += utf8_length(unit);
+    return size;
+}
+
+// Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The
+// number of units mostly settles it: every unit takes one byte at least and
+// kMaxUnitBytes at most. Only otherwise are the bytes counted.
+template <class Unit>
+bool at_most_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() * kMaxUnitBytes<Unit> <= limit || utf8_size(units) <= limit;
+}
+
+template <class Unit>
+bool at_least_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() >= limit || utf8_size(units) >= limit;
 }
 
 // The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
-// Unicode tier measures the trimmed text, so leading or trailing whitespace would let
-// through what these refuse.
-bool passes_prechecks(const UnitShape& shape) noexcept {
-    if (shape.size > kMaxAddressSize || shape.ats != 1 || !shape.dot_after_at) return false;
-    const std::size_t domain_size = shape.size - shape.local_size - 1;
-    return shape.local_size >= 1 && shape.local_size <= kMaxLocalPartSize &&
-           domain_size >= kMinDomainSize && domain_size <= kMaxDomainSize;
+// Unicode tier trims, so leading or trailing whitespace would let through what these
+// refuse. `at` is the one '@'.
+template <class Unit>
+bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
+                      std::size_t at) noexcept {
+    // The domain's own upper limit follows from the whole text's: at most 254 bytes, of
+    // which the '@' and a local part of one byte at least are not the domain's.
+    static_assert(kMaxAddressSize - 2 <= kMaxDomainSize);
+    return at >= 1 && first_bit_from(shape.dot, at + 1, units.size()) != units.size() &&
+           at_most_bytes(units, kMaxAddressSize) &&
+           at_most_bytes(units.first(at), kMaxLocalPartSize) &&
+           at_least_bytes(units.subspan(at + 1), kMinDomainSize);
 }
 
 // unicode_check of the UTF-8 form of `units`, which passed the pre-checks: the text holds one
-// '@', which no trim reaches, so the local part is what lies between the leading whitespace
-// and the '@', the domain what lies between the '@' and the trailing whitespace.
+// '@', at `at`, which no trim reaches, so the local part is what lies between the leading
+// whitespace and the '@', the domain what lies between the '@' and the trailing whitespace.
+// Trimming only shortens them, so their limits hold still.
 template <class Unit>
-bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, bool allow_smtputf8) {
+bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, std::size_t at,
+                         bool allow_smtputf8) {
     std::size_t begin = 0;
-    std::size_t leading_size = 0;
-    while (unicode::is_white_space(units[begin])) leading_size += utf8_length(units[begin++]);
+    while (unicode::is_white_space(units[begin])) ++begin;
     std::size_t end = units.size();
     while (unicode::is_white_space(units[end - 1])) --end;
 
-    if (shape.local_size - leading_size > kMaxLocalPartSize) return false;
-    const char* const narrowed = shape.narrowed.data();
-    if (!narrowed_local_part_passes({narrowed + begin, shape.at - begin}, allow_smtputf8)) {
-        return false;
-    }
-    const std::size_t start = shape.at + 1;
-    if (shape.first_high_after_at >= end) {
-        return scan_name({narrowed + start, end - start}) == NameScan::Accepted;
+    const std::string_view narrowed(shape.narrowed.data(), units.size());
+    const ChunkBits classes = active_kernel().classify_short_text(narrowed.substr(0, 64));
+    if (!narrowed_local_part_passes(classes, begin, at, allow_smtputf8)) return false;
+    const std::size_t start = at + 1;
+    if (first_bit_from(shape.high, start, end) == end) {
+        if (end <= 64 && plain_ascii_domain(classes, narrowed, start, end)) return true;
+        return scan_name(narrowed.substr(start, end - start)) == NameScan::Accepted;
     }
     // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks
     // found its '.', and the conversion leaves every ASCII label between two dots as it is
@@ -178,13 +210,15 @@ std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_
         return fast_is_valid(std::string(units.begin(), units.end()), allow_smtputf8);
     }
     UnitShape shape;
-    measure(units, shape);
+    measure_units(units, shape);
     if (shape.surrogate) return std::nullopt;
     // Plain ASCII again: the kernel's tiers judge it as they judge every ASCII text.
-    if (shape.size == units.size()) {
+    if (first_bit_from(shape.high, 0, units.size()) == units.size()) {
         return fast_is_valid(std::string_view(shape.narrowed.data(), units.size()), allow_smtputf8);
     }
-    return passes_prechecks(shape) && unicode_check_units(units, shape, allow_smtputf8);
+    const std::optional<std::size_t> at = lone_at_sign(shape.at, units.size());
+    return at && passes_prechecks(units, shape, *at) &&
+           unicode_check_units(units, shape, *at, allow_smtputf8);
 }
 
 }  // namespace
