@@ -72,18 +72,34 @@ TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
     expect_same_in_every_roomier_buffer(c.text, c.encoded, c.why);
 }
 
+// What the size bound takes of a label: its basic code points, and the range of the others.
+struct LabelShape {
+    std::size_t basic = 0;
+    char32_t smallest = U'\U0010FFFF';
+    char32_t largest = 0;
+};
+
+LabelShape shape_of(std::u32string_view label) {
+    LabelShape shape;
+    for (const char32_t code_point : label) {
+        if (code_point < 0x80) {
+            ++shape.basic;
+        } else {
+            shape.smallest = std::min(shape.smallest, code_point);
+            shape.largest = std::max(shape.largest, code_point);
+        }
+    }
+    return shape;
+}
+
 // The size alone, for a caller that checks a length limit, is the size of the form; the
 // bound, which needs no encoding, is never below it.
 TEST_P(PunycodeRoundTrip, MeasuresWithoutEncoding) {
     const RoundTrip& c = GetParam();
     EXPECT_EQ(quillet::unicode::punycode_size(c.text), c.encoded.size()) << c.why;
-    std::size_t basic = 0;
-    char32_t largest = 0;
-    for (const char32_t code_point : c.text) {
-        if (code_point < 0x80) ++basic;
-        largest = std::max(largest, code_point);
-    }
-    EXPECT_GE(quillet::unicode::punycode_size_bound(c.text.size(), basic, largest),
+    const LabelShape shape = shape_of(c.text);
+    EXPECT_GE(quillet::unicode::punycode_size_bound(c.text.size(), shape.basic, shape.smallest,
+                                                    shape.largest),
               c.encoded.size())
         << c.why;
 }
@@ -152,30 +168,32 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
                                "a long run of digits at the top of their range"}));
 
-// The bound must hold for every label, not only the samples: short labels over the whole
-// range of code points, with and without basic ones, where a loose step of the argument
-// behind the bound (the largest delta, the digits per delta) would show.
+// The bound must hold for every label, not only the samples: short labels with and without
+// basic code points, the others drawn from a window of the code points, from a handful of
+// values (one script, where the later deltas are smallest) to the whole range, where a loose
+// step of the argument behind the bound (the largest delta, the digits per delta) would show.
 TEST(PunycodeSizeBound, HoldsForRandomLabels) {
     std::mt19937 random(20261215);
-    const std::array<char32_t, 7> kRanges = {0x80, 0xFF, 0x3FF, 0x7FF, 0xFFFF, 0x3FFFF, 0x10FFFF};
-    for (int round = 0; round < 20000; ++round) {
-        const char32_t top = kRanges[random() % kRanges.size()];
+    const std::array<char32_t, 8> kWidths = {1, 4, 0x80, 0xFF, 0x7FF, 0xFFFF, 0x3FFFF, 0x10FF80};
+    for (int round = 0; round < 40000; ++round) {
+        const char32_t width = kWidths[random() % kWidths.size()];
+        const char32_t low = 0x80 + random() % (0x10FF80 - width + 1);
         std::u32string label(1 + random() % 40, U'a');
-        std::size_t basic = 0;
-        char32_t largest = 0;
         for (char32_t& c : label) {
-            c = random() % 4 == 0 ? U'a' + random() % 26 : 0x80 + random() % (top - 0x7F);
+            c = random() % 4 == 0 ? U'a' + random() % 26 : low + random() % width;
             if (c >= 0xD800 && c <= 0xDFFF) c = 0xE000;
-            if (c < 0x80) ++basic;
-            largest = std::max(largest, c);
         }
+        const LabelShape shape = shape_of(label);
         const std::optional<std::size_t> size = quillet::unicode::punycode_size(label);
         ASSERT_TRUE(size.has_value());
         std::string encoded;
         ASSERT_TRUE(punycode_encode(label, encoded));
         ASSERT_EQ(*size, encoded.size());
-        ASSERT_GE(quillet::unicode::punycode_size_bound(label.size(), basic, largest), *size)
-            << "label of " << label.size() << " code points, " << basic << " basic";
+        ASSERT_GE(quillet::unicode::punycode_size_bound(label.size(), shape.basic, shape.smallest,
+                                                        shape.largest),
+                  *size)
+            << "label of " << label.size() << " code points, " << shape.basic << " basic, "
+            << std::hex << std::uint32_t{shape.smallest} << " to " << std::uint32_t{shape.largest};
     }
 }
 

@@ -45,6 +45,7 @@ bool is_numeric(std::u32string_view label) noexcept {
 // code point is one: of the label rules only the size needs the Punycode itself.
 struct EncodedLabel {
     std::size_t basic = 0;
+    char32_t smallest = U'\U0010FFFF';  // of the non-basic code points
     char32_t largest = 0;
     bool basic_all_ldh = true;
 
@@ -54,6 +55,7 @@ struct EncodedLabel {
                 basic_all_ldh &= is_label_byte(static_cast<unsigned char>(c));
                 ++basic;
             } else {
+                smallest = std::min(smallest, c);
                 largest = std::max(largest, c);
             }
         }
@@ -105,8 +107,9 @@ public:
 
     bool encoded_label(std::u32string_view label) override {
         const EncodedLabel encoded(label);
-        std::size_t size = kAcePrefix.size() + unicode::punycode_size_bound(
-                                                   label.size(), encoded.basic, encoded.largest);
+        std::size_t size =
+            kAcePrefix.size() + unicode::punycode_size_bound(label.size(), encoded.basic,
+                                                             encoded.smallest, encoded.largest);
         if (exact_ || size > kMaxLabelSize) {
             const std::optional<std::size_t> punycode = unicode::punycode_size(label);
             if (!punycode) return false;

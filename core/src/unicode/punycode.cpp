@@ -355,10 +355,24 @@ std::optional<std::size_t> punycode_size(std::u32string_view label) {
     return out.size();
 }
 
-std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
+// The first insertion's delta is below (smallest - 0x7F) * (code_points + 1), as in
+// most_per_insertion. Every later one is below (largest - smallest + 1) * (code_points + 1):
+// from one value to the next the encoder adds (next - previous - 1) times at most
+// code_points + 1 positions, plus at most 2 * code_points + 1 for the positions counted
+// after the last insertion of the previous value, before this one, and the step between.
+// A repeat of the same value adds at most code_points.
+std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic, char32_t smallest,
                                 char32_t largest) noexcept {
-    return basic + (basic > 0 ? 1 : 0) +
-           (code_points - basic) * most_per_insertion(code_points, largest);
+    const std::size_t non_basic = code_points - basic;
+    std::size_t size = basic + (basic > 0 ? 1 : 0);
+    if (non_basic == 0) return size;
+    const std::uint64_t positions = static_cast<std::uint64_t>(code_points) + 1;
+    const std::uint64_t first_limit =
+        (static_cast<std::uint64_t>(std::max(smallest, kInitialN)) - (kInitialN - 1)) * positions;
+    const std::uint64_t later_limit =
+        (static_cast<std::uint64_t>(largest) - std::min(smallest, largest) + 1) * positions;
+    size += 1 + decimal_digits(first_limit);
+    return size + (non_basic - 1) * (1 + decimal_digits(later_limit));
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {

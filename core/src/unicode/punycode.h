@@ -24,9 +24,10 @@ std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<
 std::optional<std::size_t> punycode_size(std::u32string_view label);
 
 // An upper bound of that size, without encoding: for a label of `code_points` code points,
-// `basic` of them below U+0080, none above `largest`. Within a few digits per non-basic code
-// point of the size for short labels, which is all a check against a length limit needs.
-std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic,
+// `basic` of them below U+0080 and the others from `smallest` to `largest`. Within a digit or
+// two per non-basic code point of the size for short labels of one script, which is all a
+// check against a length limit needs.
+std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic, char32_t smallest,
                                 char32_t largest) noexcept;
 
 // Appends the code points that `encoded` stands for to `out`. Digits are read in either
