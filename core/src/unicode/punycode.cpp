@@ -322,17 +322,21 @@ constexpr unsigned decimal_digits(std::uint64_t value) noexcept {
     return below + (value >= kPowersOfTen[below] ? 1 : 0);
 }
 
+// The most characters the number of a delta below `limit` takes: each digit but the last of
+// it divides what is left by at least kBase - kTMax = 10, so one digit more than the limit
+// has decimal digits.
+constexpr std::size_t most_digits_below(std::uint64_t limit) noexcept {
+    return 1 + decimal_digits(limit);
+}
+
 // The most characters the number of one insertion takes in a label of `code_points` code
 // points, none above `largest`. Between two insertions the encoder's delta grows by at most
 // (largest - 0x7F) for each position a code point may take, and such a label offers
-// code_points + 1 positions; each digit but the last of a delta's number divides what is
-// left by at least kBase - kTMax = 10, so a delta below that limit takes at most one digit
-// more than the limit has decimal digits.
+// code_points + 1 positions.
 constexpr std::size_t most_per_insertion(std::size_t code_points, char32_t largest) noexcept {
-    const std::uint64_t limit =
+    return most_digits_below(
         (static_cast<std::uint64_t>(std::max(largest, kInitialN)) - (kInitialN - 1)) *
-        (static_cast<std::uint64_t>(code_points) + 1);
-    return 1 + decimal_digits(limit);
+        (static_cast<std::uint64_t>(code_points) + 1));
 }
 
 // Room enough for the form of any label the short-label encoder takes, per code point: a
@@ -364,15 +368,13 @@ std::optional<std::size_t> punycode_size(std::u32string_view label) {
 std::size_t punycode_size_bound(std::size_t code_points, std::size_t basic, char32_t smallest,
                                 char32_t largest) noexcept {
     const std::size_t non_basic = code_points - basic;
-    std::size_t size = basic + (basic > 0 ? 1 : 0);
+    const std::size_t size = basic + (basic > 0 ? 1 : 0);
     if (non_basic == 0) return size;
-    const std::uint64_t positions = static_cast<std::uint64_t>(code_points) + 1;
-    const std::uint64_t first_limit =
-        (static_cast<std::uint64_t>(std::max(smallest, kInitialN)) - (kInitialN - 1)) * positions;
     const std::uint64_t later_limit =
-        (static_cast<std::uint64_t>(largest) - std::min(smallest, largest) + 1) * positions;
-    size += 1 + decimal_digits(first_limit);
-    return size + (non_basic - 1) * (1 + decimal_digits(later_limit));
+        (static_cast<std::uint64_t>(largest) - std::min(smallest, largest) + 1) *
+        (static_cast<std::uint64_t>(code_points) + 1);
+    return size + most_per_insertion(code_points, smallest) +
+           (non_basic - 1) * most_digits_below(later_limit);
 }
 
 std::optional<std::size_t> punycode_encode(std::u32string_view label, std::span<char> out) {

@@ -76,19 +76,21 @@ private:
     return ultra_rule_holds(text);
 }
 
-// A longer text piece by piece (Target::kPiece bytes), the last piece ending with the text.
-// The pieces before the one with the first '@' hold only local bytes, those after it only
-// domain bytes, and each is judged with the rule of its part alone.
-[[gnu::noinline]] inline bool ultra_check_over_64(std::string_view text) noexcept {
+// A longer text piece by piece (T::kPiece bytes), the last piece ending with the text. The
+// pieces before the one with the first '@' hold only local bytes, those after it only domain
+// bytes, and each is judged with the rule of its part alone. A template so that a Target with
+// its own ultra_check_long needs no pieces.
+template <class T = Target>
+[[gnu::noinline]] bool ultra_check_over_64(std::string_view text) noexcept {
     using Side = UltraRule::Side;
-    constexpr std::size_t kPiece = Target::kPiece;
+    constexpr std::size_t kPiece = T::kPiece;
     constexpr std::uint64_t kWhole = ~0ULL >> (64 - kPiece);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     UltraRule rule;
     std::size_t start = 0;
     while (n - start > kPiece) {
-        const ChunkBits c = Target::template classify_piece<true>(bytes + start);
+        const ChunkBits c = T::template classify_piece<true>(bytes + start);
         start += kPiece;
         if (c.at != 0) {
             rule.add<kPiece>(c, kWhole);
@@ -98,11 +100,10 @@ private:
     }
     // Past the '@', or at the last piece already if no earlier one held it.
     for (; n - start > kPiece; start += kPiece) {
-        rule.add<kPiece, Side::kDomain>(Target::template classify_piece<true>(bytes + start),
-                                        kWhole);
+        rule.add<kPiece, Side::kDomain>(T::template classify_piece<true>(bytes + start), kWhole);
     }
     const std::uint64_t fresh = kWhole & (kWhole << (kPiece - (n - start)));
-    rule.add<kPiece>(Target::template classify_piece<true>(bytes + n - kPiece), fresh);
+    rule.add<kPiece>(T::template classify_piece<true>(bytes + n - kPiece), fresh);
     return rule.holds(text.back() == '.');
 }
 
@@ -112,7 +113,7 @@ template <class T = Target>
     if constexpr (requires { T::ultra_check_long(text); }) {
         return T::ultra_check_long(text);
     } else {
-        return ultra_check_over_64(text);
+        return ultra_check_over_64<T>(text);
     }
 }
 

@@ -179,6 +179,10 @@ inline __m256i load_constant(const VectorConstants::Bytes& bytes) noexcept {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
+inline __m256i load_bytes(const unsigned char* bytes) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
 inline std::uint64_t bits_of(__m256i v) noexcept {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
 }
@@ -211,10 +215,6 @@ inline ChunkBits classify_vector(__m256i v) noexcept {
     return bits;
 }
 
-inline __m256i load_bytes(const unsigned char* bytes) noexcept {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-}
-
 // The bytes that open the one after them: '.' and '@'.
 inline __m256i opening_bytes(__m256i v) noexcept {
     const VectorConstants& k = vector_constants();
@@ -225,11 +225,6 @@ inline __m256i opening_bytes(__m256i v) noexcept {
 // The bytes of `previous` and `current` moved up by one: byte 0 is the last of `previous`.
 inline __m256i one_byte_later(__m256i previous, __m256i current) noexcept {
     return _mm256_alignr_epi8(current, _mm256_permute2x128_si256(previous, current, 0x21), 15);
-}
-
-inline std::uint32_t at_signs(__m256i v) noexcept {
-    return static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, load_constant(vector_constants().at))));
 }
 
 // UltraRule worked out byte by byte in the vector registers, for texts of more than 64 bytes.
@@ -292,7 +287,8 @@ private:
     const std::size_t last = text.size() - 32;
     for (std::size_t start = 64; start < text.size(); start += 32) {
         const std::size_t from = start < last ? start : last;
-        if (const std::uint32_t ats = at_signs(load_bytes(bytes + from)); ats != 0) {
+        if (const std::uint64_t ats = bits_equal(load_bytes(bytes + from), vector_constants().at);
+            ats != 0) {
             return from + static_cast<std::size_t>(std::countr_zero(ats));
         }
     }
@@ -306,14 +302,15 @@ private:
     const std::size_t last = text.size() - 32;
     const __m256i first = load_bytes(bytes);
     const __m256i second = load_bytes(bytes + 32);
-    const std::uint64_t ats = at_signs(first) | std::uint64_t{at_signs(second)} << 32;
+    const VectorConstants& k = vector_constants();
+    const std::uint64_t ats = bits_equal(first, k.at) | bits_equal(second, k.at) << 32;
     const std::size_t first_at =
         ats != 0 ? static_cast<std::size_t>(std::countr_zero(ats)) : first_at_after_64(text);
     if (first_at == text.size()) return false;
 
     LongUltraRule rule(first_at);
     const __m256i first_opening = opening_bytes(first);
-    rule.add(first, 0, one_byte_later(load_constant(vector_constants().first_open), first_opening));
+    rule.add(first, 0, one_byte_later(load_constant(k.first_open), first_opening));
     __m256i opening_before = opening_bytes(second);
     rule.add(second, 32, one_byte_later(first_opening, opening_before));
     for (std::size_t start = 64; start < last; start += 32) {
@@ -337,8 +334,8 @@ struct Target {
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {
-        return join_chunks(classify_vector<Sets>(load(bytes)),
-                           classify_vector<Sets>(load(bytes + 32)), 32);
+        return join_chunks(classify_vector<Sets>(load_bytes(bytes)),
+                           classify_vector<Sets>(load_bytes(bytes + 32)), 32);
     }
 
     // 32 to 63 bytes: the first and the last 32, overlapping. Fewer: zero-padded (a NUL byte
@@ -347,27 +344,14 @@ struct Target {
     [[gnu::always_inline]] static ChunkBits classify_short(const unsigned char* bytes,
                                                            std::size_t n) noexcept {
         if (n < 32) return classify_vector<Sets>(load_padded32(bytes, n));
-        return join_chunks(classify_vector<Sets>(load(bytes)),
-                           classify_vector<Sets>(load(bytes + n - 32)), n - 32);
+        return join_chunks(classify_vector<Sets>(load_bytes(bytes)),
+                           classify_vector<Sets>(load_bytes(bytes + n - 32)), n - 32);
     }
-
-    // The long check's step is one register: its masks need no joining, and a text's last
-    // few bytes cost one register, not two.
-    static constexpr std::size_t kPiece = 32;
 
     // Over 64 bytes, long_ultra_check above replaces the loop of pieces.
     static bool ultra_check_long(std::string_view text) noexcept { return long_ultra_check(text); }
 
-    template <bool Sets>
-    [[gnu::always_inline]] static ChunkBits classify_piece(const unsigned char* bytes) noexcept {
-        return classify_vector<Sets>(load(bytes));
-    }
-
 private:
-    static __m256i load(const unsigned char* bytes) noexcept {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-    }
-
     // The first n < 32 bytes, zero above them, without reading past them. From 16 bytes on,
     // the rest is the last 16 bytes moved down by a shuffle that drops what the first 16
     // already hold.

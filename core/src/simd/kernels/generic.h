@@ -8,11 +8,12 @@
 //   template <bool Sets>
 //   static ChunkBits classify_short(const unsigned char* bytes, std::size_t n) noexcept;
 //       // the same for 0 < n < kWidth bytes
+//   static bool ultra_check_long(std::string_view text) noexcept;
+//       // optional: ultra_check of a text of 65 to 254 bytes; a Target without it has,
+//       // for the shared loop of pieces:
 //   static constexpr std::size_t kPiece;     // bytes per step of a long ultra_check, 8 to 64
 //   template <bool Sets> static ChunkBits classify_piece(const unsigned char* bytes) noexcept;
 //       // the classes of kPiece bytes
-//   static bool ultra_check_long(std::string_view text) noexcept;
-//       // optional: ultra_check of a text of 65 to 254 bytes, in place of the pieces
 //
 // It then holds `kernel`, the table of the operations. The file has no include guard on
 // purpose: each kernel source compiles its own copy with its own instructions, and the
