@@ -18,7 +18,9 @@
 #include "rules/limits.h"
 #include "simd/kernel.h"
 #include "unicode/code_unit_text.h"
+#include "unicode/generated/char_class_data.h"
 #include "unicode/nfc.h"
+#include "unicode/properties.h"
 #include "unicode/utf8.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
@@ -69,6 +71,30 @@ constexpr bool is_forbidden_code_point(char32_t c) noexcept {
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
 }
 
+// The code points below U+10000 that need neither check looked at closely: no forbidden code
+// point, and a starter that the NFC quick check answers "yes" for. One bit each, so that the
+// characters of most scripts cost one look-up instead of the three of the class record.
+constexpr std::array<std::uint64_t, 0x10000 / 64> make_plain_characters() {
+    namespace generated = unicode::generated;
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const generated::CharClass& cls = generated::kCharClasses[generated::two_stage_lookup(
+            generated::kCharClassIndexStage1, generated::kCharClassIndexStage2,
+            generated::kCharClassIndexShift, c)];
+        const bool plain =
+            cls.nfc_quick_check == static_cast<std::uint8_t>(unicode::NfcQuickCheck::yes) &&
+            cls.combining_class == 0 && !is_forbidden_code_point(c);
+        if (plain) bits[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    return bits;
+}
+
+constexpr std::array<std::uint64_t, 0x10000 / 64> kPlainCharacters = make_plain_characters();
+
+constexpr bool is_plain_character(char32_t c) noexcept {
+    return c < 0x10000 && ((kPlainCharacters[c / 64] >> (c % 64)) & 1) != 0;
+}
+
 // The character pass: one left-to-right walk, so whichever of ".." and a refused character
 // comes first decides; a forbidden code point is refused only when neither comes at all.
 // Each non-ASCII character is decoded once, for both the forbidden code points and the NFC
@@ -108,8 +134,12 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
             continue;
         }
         scan.continuation_bytes += pos - start - 1;
-        forbidden |= is_forbidden_code_point(c);
-        scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
+        if (is_plain_character(c)) {
+            last_class = 0;
+        } else {
+            forbidden |= is_forbidden_code_point(c);
+            scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
+        }
     }
     if (forbidden) return {ValidationErrorKind::InvalidCharacter};
     return scan;
