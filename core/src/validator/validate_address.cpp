@@ -1,6 +1,5 @@
 #include "validator/validate_address.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +13,10 @@
 #include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/domain_form.h"
-#include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
 #include "unicode/code_unit_text.h"
-#include "unicode/generated/char_class_data.h"
-#include "unicode/nfc.h"
-#include "unicode/properties.h"
-#include "unicode/utf8.h"
+#include "validator/local_characters.h"
 #include "validator/normalize.h"
 #include "validator/text.h"
 
@@ -30,120 +25,6 @@ namespace quillet {
 namespace {
 
 constexpr std::string_view kIpv6LiteralStart = "[IPv6:";
-
-// How the character pass treats each byte of a local part.
-enum LocalByte : std::uint8_t {
-    kAccepted,  // letters, digits and the nineteen punctuation characters
-    kDot,       // subject to the dot rules
-    kNonAscii,  // judged by allow_smtputf8 here, by the forbidden code points afterwards
-    kRefused,   // every other ASCII byte
-};
-
-constexpr std::array<std::uint8_t, 256> make_local_table() {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) {
-        const std::uint8_t classes = kByteClass[b];
-        table[b] = (classes & kLocalByte) != 0  ? kAccepted
-                   : (classes & kDotByte) != 0  ? kDot
-                   : (classes & kHighByte) != 0 ? kNonAscii
-                                                : kRefused;
-    }
-    return table;
-}
-
-constexpr std::array<std::uint8_t, 256> kLocalTable = make_local_table();
-
-static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
-              kLocalTable['@'] == kRefused && kLocalTable[0x7F] == kRefused);
-
-// What a successful character pass learnt on the way.
-struct LocalScan {
-    std::optional<ValidationErrorKind> kind;
-    bool non_ascii = false;              // some byte is 0x80 or above: the part is not all ASCII
-    bool nfc = true;                     // the NFC quick check said "yes": no need to normalize
-    std::size_t continuation_bytes = 0;  // bytes that begin no code point
-};
-
-// Code points that cannot be seen or are control characters, so an address holding them
-// looks the same as one without: the C1 controls, the zero width space and joiners, and
-// the byte order mark.
-constexpr bool is_forbidden_code_point(char32_t c) noexcept {
-    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
-}
-
-// The code points below U+10000 that need neither check looked at closely: no forbidden code
-// point, and a starter that the NFC quick check answers "yes" for. One bit each, so that the
-// characters of most scripts cost one look-up instead of the three of the class record.
-constexpr std::array<std::uint64_t, 0x10000 / 64> make_plain_characters() {
-    namespace generated = unicode::generated;
-    std::array<std::uint64_t, 0x10000 / 64> bits{};
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        const generated::CharClass& cls = generated::kCharClasses[generated::two_stage_lookup(
-            generated::kCharClassIndexStage1, generated::kCharClassIndexStage2,
-            generated::kCharClassIndexShift, c)];
-        const bool plain =
-            cls.nfc_quick_check == static_cast<std::uint8_t>(unicode::NfcQuickCheck::yes) &&
-            cls.combining_class == 0 && !is_forbidden_code_point(c);
-        if (plain) bits[c / 64] |= std::uint64_t{1} << (c % 64);
-    }
-    return bits;
-}
-
-constexpr std::array<std::uint64_t, 0x10000 / 64> kPlainCharacters = make_plain_characters();
-
-constexpr bool is_plain_character(char32_t c) noexcept {
-    return c < 0x10000 && ((kPlainCharacters[c / 64] >> (c % 64)) & 1) != 0;
-}
-
-// The character pass: one left-to-right walk, so whichever of ".." and a refused character
-// comes first decides; a forbidden code point is refused only when neither comes at all.
-// Each non-ASCII character is decoded once, for both the forbidden code points and the NFC
-// quick check.
-LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
-    LocalScan scan;
-    bool after_dot = false;
-    bool forbidden = false;
-    std::uint8_t last_class = 0;  // the quick check's combining class so far
-    std::size_t pos = 0;
-    // Tested in order of how often each kind comes, rather than through a jump table: most
-    // characters of a local part are accepted ASCII, whatever else it holds.
-    while (pos < local.size()) {
-        const std::uint8_t kind = kLocalTable[byte_at(local, pos)];
-        if (kind == kAccepted) {
-            after_dot = false;
-            last_class = 0;
-            ++pos;
-            continue;
-        }
-        if (kind == kDot) {
-            if (after_dot) return {ValidationErrorKind::ConsecutiveDots};
-            after_dot = true;
-            last_class = 0;
-            ++pos;
-            continue;
-        }
-        if (kind == kRefused || !allow_smtputf8) return {ValidationErrorKind::InvalidCharacter};
-        scan.non_ascii = true;
-        after_dot = false;
-        char32_t c;
-        const std::size_t start = pos;
-        if (!unicode::next_code_point(local, pos, c)) {
-            // Not reached with the valid UTF-8 callers give; normalizing then reports it.
-            scan.nfc = false;
-            ++pos;
-            continue;
-        }
-        scan.continuation_bytes += pos - start - 1;
-        if (is_plain_character(c)) {
-            last_class = 0;
-        } else {
-            forbidden |= is_forbidden_code_point(c);
-            scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
-        }
-    }
-    if (forbidden) return {ValidationErrorKind::InvalidCharacter};
-    return scan;
-}
 
 // The domain as it appears in `normalized`, written to `out`: ASCII letters lower-cased,
 // except the tag of an IPv6 literal, whose exact case is what makes it a literal at all.
@@ -369,7 +250,10 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
     if (local.size() > kMaxLocalPartSize) return ValidationErrorKind::LocalTooLong;
     if (local.front() == '.') return ValidationErrorKind::LeadingDot;
     if (local.back() == '.') return ValidationErrorKind::TrailingDot;
-    const LocalScan scan = check_local_characters(local, allow_smtputf8);
+    // The local part's code points are the first of the trimmed text.
+    const std::optional<unicode::CodeUnitText> local_units = units.from(0);
+    const LocalScan scan = local_units ? check_local_characters(local, *local_units, allow_smtputf8)
+                                       : check_local_characters(local, allow_smtputf8);
     if (scan.kind) return *scan.kind;
 
     // A local part in NFC already, ASCII included, is written to the record as it stands,

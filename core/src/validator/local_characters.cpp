@@ -1,0 +1,183 @@
+#include "validator/local_characters.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+
+#include "bytes.h"
+#include "rules/character_sets.h"
+#include "unicode/generated/char_class_data.h"
+#include "unicode/nfc.h"
+#include "unicode/properties.h"
+#include "unicode/utf8.h"
+
+namespace quillet {
+
+namespace {
+
+// How the character pass treats each byte of a local part.
+enum LocalByte : std::uint8_t {
+    kAccepted,  // letters, digits and the nineteen punctuation characters
+    kDot,       // subject to the dot rules
+    kNonAscii,  // judged by allow_smtputf8 here, by the forbidden code points afterwards
+    kRefused,   // every other ASCII byte
+};
+
+constexpr std::array<std::uint8_t, 256> make_local_table() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::uint8_t classes = kByteClass[b];
+        table[b] = (classes & kLocalByte) != 0  ? kAccepted
+                   : (classes & kDotByte) != 0  ? kDot
+                   : (classes & kHighByte) != 0 ? kNonAscii
+                                                : kRefused;
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kLocalTable = make_local_table();
+
+static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
+              kLocalTable['@'] == kRefused && kLocalTable[0x7F] == kRefused);
+
+// Code points that cannot be seen or are control characters, so an address holding them
+// looks the same as one without: the C1 controls, the zero width space and joiners, and
+// the byte order mark.
+constexpr bool is_forbidden_code_point(char32_t c) noexcept {
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
+}
+
+// The code points below U+10000 that need neither check looked at closely: no forbidden code
+// point, and a starter that the NFC quick check answers "yes" for. One bit each, so that the
+// characters of most scripts cost one look-up instead of the three of the class record.
+constexpr std::array<std::uint64_t, 0x10000 / 64> make_plain_characters() {
+    namespace generated = unicode::generated;
+    std::array<std::uint64_t, 0x10000 / 64> bits{};
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const generated::CharClass& cls = generated::kCharClasses[generated::two_stage_lookup(
+            generated::kCharClassIndexStage1, generated::kCharClassIndexStage2,
+            generated::kCharClassIndexShift, c)];
+        const bool plain =
+            cls.nfc_quick_check == static_cast<std::uint8_t>(unicode::NfcQuickCheck::yes) &&
+            cls.combining_class == 0 && !is_forbidden_code_point(c);
+        if (plain) bits[c / 64] |= std::uint64_t{1} << (c % 64);
+    }
+    return bits;
+}
+
+constexpr std::array<std::uint64_t, 0x10000 / 64> kPlainCharacters = make_plain_characters();
+
+constexpr bool is_plain_character(char32_t c) noexcept {
+    return c < 0x10000 && ((kPlainCharacters[c / 64] >> (c % 64)) & 1) != 0;
+}
+
+// A local part as UTF-8: a non-ASCII character is decoded from its bytes.
+struct Utf8Characters {
+    std::string_view text;
+
+    bool more(std::size_t pos, std::size_t) const noexcept { return pos < text.size(); }
+    bool complete(std::size_t, std::size_t) const noexcept { return true; }
+    std::uint8_t kind(std::size_t pos) const noexcept { return kLocalTable[byte_at(text, pos)]; }
+    bool next(std::size_t& pos, char32_t& c, std::size_t& continuation_bytes) const noexcept {
+        const std::size_t start = pos;
+        if (!unicode::next_code_point(text, pos, c)) return false;
+        continuation_bytes += pos - start - 1;
+        return true;
+    }
+};
+
+// A local part of `bytes` bytes of UTF-8 as the code units of its str, one per code point:
+// nothing to decode. Where the part ends among the units is known only from the UTF-8 length
+// of each one, so the walk counts them as it goes.
+template <class Unit>
+struct UnitCharacters {
+    std::span<const Unit> units;
+    std::size_t bytes;
+
+    bool more(std::size_t pos, std::size_t continuation_bytes) const noexcept {
+        return pos + continuation_bytes < bytes && pos < units.size();
+    }
+    // Whether the units walked were as many as the UTF-8 has code points.
+    bool complete(std::size_t pos, std::size_t continuation_bytes) const noexcept {
+        return pos + continuation_bytes == bytes;
+    }
+    std::uint8_t kind(std::size_t pos) const noexcept {
+        if constexpr (sizeof(Unit) == 1) return kLocalTable[units[pos]];
+        return units[pos] < 0x80 ? kLocalTable[units[pos]] : std::uint8_t{kNonAscii};
+    }
+    bool next(std::size_t& pos, char32_t& c, std::size_t& continuation_bytes) const noexcept {
+        c = units[pos++];
+        continuation_bytes += 1 + (c >= 0x800) + (c >= 0x10000);  // c is 0x80 or above
+        return true;
+    }
+};
+
+// The walk, the same over either form; nothing when code units turn out to be too few or
+// too many for the UTF-8. Tested in order of how often each kind comes, rather than through
+// a jump table: most characters of a local part are accepted ASCII, whatever else it holds.
+template <class Characters>
+std::optional<LocalScan> walk(const Characters& text, bool allow_smtputf8) noexcept {
+    LocalScan scan;
+    bool after_dot = false;
+    bool forbidden = false;
+    std::uint8_t last_class = 0;  // the quick check's combining class so far
+    std::size_t pos = 0;
+    while (text.more(pos, scan.continuation_bytes)) {
+        const std::uint8_t kind = text.kind(pos);
+        if (kind == kAccepted) {
+            after_dot = false;
+            last_class = 0;
+            ++pos;
+            continue;
+        }
+        if (kind == kDot) {
+            if (after_dot) return LocalScan{ValidationErrorKind::ConsecutiveDots};
+            after_dot = true;
+            last_class = 0;
+            ++pos;
+            continue;
+        }
+        if (kind == kRefused || !allow_smtputf8) {
+            return LocalScan{ValidationErrorKind::InvalidCharacter};
+        }
+        scan.non_ascii = true;
+        after_dot = false;
+        char32_t c;
+        if (!text.next(pos, c, scan.continuation_bytes)) {
+            // Not reached with the valid UTF-8 callers give; normalizing then reports it.
+            scan.nfc = false;
+            ++pos;
+            continue;
+        }
+        if (is_plain_character(c)) {
+            last_class = 0;
+        } else {
+            forbidden |= is_forbidden_code_point(c);
+            scan.nfc = scan.nfc && unicode::nfc_quick_check_step(c, last_class);
+        }
+    }
+    if (!text.complete(pos, scan.continuation_bytes)) return std::nullopt;
+    if (forbidden) return LocalScan{ValidationErrorKind::InvalidCharacter};
+    return scan;
+}
+
+}  // namespace
+
+LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
+    return *walk(Utf8Characters{local}, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
+                                 bool allow_smtputf8) noexcept {
+    const std::optional<LocalScan> scan = std::visit(
+        [&](const auto& all) {
+            return walk(UnitCharacters{all, local.size()}, allow_smtputf8);
+        },
+        units);
+    return scan ? *scan : check_local_characters(local, allow_smtputf8);
+}
+
+}  // namespace quillet

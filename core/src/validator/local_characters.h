@@ -1,0 +1,36 @@
+// The character pass of full validation over a local part: which characters it may hold,
+// the dots between them, and what normalizing it will need.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "error_kind.h"
+#include "unicode/code_unit_text.h"
+
+namespace quillet {
+
+// What the pass found: the kind of the first broken rule, or what it learnt on the way.
+struct LocalScan {
+    std::optional<ValidationErrorKind> kind;
+    bool non_ascii = false;              // some byte is 0x80 or above: the part is not all ASCII
+    bool nfc = true;                     // the NFC quick check said "yes": no need to normalize
+    std::size_t continuation_bytes = 0;  // bytes that begin no code point
+};
+
+// Walks `local` from left to right, so whichever of ".." and a refused character comes first
+// decides (a non-ASCII character is refused when `allow_smtputf8` is false); a forbidden code
+// point (the C1 controls, U+200B to U+200D, U+FEFF) is refused only when neither comes at all.
+// Ill-formed UTF-8 is read as a byte-at-a-time walk would read it: each byte that begins no
+// well-formed sequence makes the quick check say no and is passed over.
+LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept;
+
+// The same answer read from the code units of the str that `local` is the UTF-8 form of, one
+// per code point, which spares decoding: `units` begin with those of `local` (more may follow).
+// Falls back to the UTF-8 when `units` cannot be those of `local`: too few, or of another
+// UTF-8 length.
+LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
+                                 bool allow_smtputf8) noexcept;
+
+}  // namespace quillet
