@@ -9,10 +9,12 @@
 
 #include "bytes.h"
 #include "rules/character_sets.h"
+#include "simd/kernel.h"
 #include "unicode/generated/char_class_data.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
+#include "validator/text.h"
 
 namespace quillet {
 
@@ -164,14 +166,43 @@ std::optional<LocalScan> walk(const Characters& text, bool allow_smtputf8) noexc
     return scan;
 }
 
+// From this many bytes on, an ASCII local part is checked faster through the classes of all
+// its bytes at once than byte by byte: classifying costs about as much as walking 16 bytes.
+constexpr std::size_t kShortestClassified = 16;
+constexpr std::size_t kLongestClassified = 64;  // one 64-bit mask per byte class
+
+// The rules of an ASCII local part of at most kLongestClassified bytes as bit tests on its byte
+// classes, bit k for byte k: the lowest offence decides, as the walk's first one would.
+LocalScan check_ascii_by_classes(std::string_view local) noexcept {
+    const ChunkBits c = active_kernel().classify_short_text(local);
+    const std::uint64_t all = local.size() == kLongestClassified
+                                  ? ~std::uint64_t{0}
+                                  : (std::uint64_t{1} << local.size()) - 1;
+    const std::uint64_t refused = all & ~c.local;
+    const std::uint64_t doubled = c.dot & (c.dot << 1);  // each '.' right after another
+    const std::uint64_t offences = refused | doubled;
+    if (offences == 0) return {};
+    const bool dots_first = (doubled & offences & -offences) != 0;
+    return {dots_first ? ValidationErrorKind::ConsecutiveDots
+                       : ValidationErrorKind::InvalidCharacter};
+}
+
+// Whether check_ascii_by_classes takes `local` faster than the walk.
+bool worth_classifying(std::string_view local) noexcept {
+    return local.size() >= kShortestClassified && local.size() <= kLongestClassified &&
+           is_all_ascii(local);
+}
+
 }  // namespace
 
 LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) noexcept {
+    if (worth_classifying(local)) return check_ascii_by_classes(local);
     return *walk(Utf8Characters{local}, allow_smtputf8);
 }
 
 LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
                                  bool allow_smtputf8) noexcept {
+    if (worth_classifying(local)) return check_ascii_by_classes(local);
     const std::optional<LocalScan> scan = std::visit(
         [&](const auto& all) {
             return walk(UnitCharacters{all, local.size()}, allow_smtputf8);
