@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "code_unit_forms.h"
+#include "internal_fault.h"
 #include "validator/text.h"
 
 namespace {
@@ -131,6 +132,10 @@ const std::vector<KindCase> kKindRows = {
      "forbidden after a mark NFC composes"},
     {"\u0316\u0334\u00850@example.com", true, Kind::InvalidCharacter,
      "forbidden after marks out of canonical order"},
+    {repeat("a", 62) + "\u0085@example.com", true, Kind::InvalidCharacter,
+     "C1 control ending a 64-byte local part"},
+    {repeat("a", 20) + "..b@b\u00fccher.de", true, Kind::ConsecutiveDots,
+     "'..' in a long ASCII local part before an IDN domain"},
     // Domain kinds come back unchanged.
     {"user@", true, Kind::InvalidDomain, "empty domain"},
     {"user@localhost", true, Kind::InvalidDomain, "single-label domain"},
@@ -419,6 +424,11 @@ const std::vector<CodeUnitCase> kCodeUnitRows = {
     {"j\u00f6..rg@b\u00fccher.de", "local part refused before the domain"},
     {"e\u0301@b\u00fccher.de", "local part that NFC shortens by a code point"},
     {"u@" + repeat("b\u00fccher.", 32) + "de", "domain over the limit as written"},
+    {repeat("a", 20) + "@b\u00fccher.de", "long ASCII local part"},
+    {repeat("\u00e9", 32) + "@b\u00fccher.de", "64-byte local part of two-byte letters"},
+    {"a(b@b\u00fccher.de", "refused character"},
+    {"\U0001D49Cser\u200b@b\u00fccher.de", "forbidden point after a four-byte character"},
+    {"\u0958@b\u00fccher.de", "local part that NFC lengthens"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressWithCodeUnits, testing::ValuesIn(kCodeUnitRows));
@@ -472,6 +482,24 @@ TEST(ValidateAddressPlainCheck, AgreesWithTheGeneralRulesOnGeneratedAddresses) {
         EXPECT_TRUE(outcomes.contains("kind " + std::to_string(static_cast<int>(kind))))
             << static_cast<int>(kind);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ill-formed UTF-8, which no str gives: a local-part rule may still refuse it, and otherwise
+// normalizing reports the fault; it never becomes a record.
+
+TEST(ValidateAddressIllFormed, RefusedOrReportedNeverAccepted) {
+    const auto kind_of = [](std::string_view address) {
+        const auto got = validate_address(address, true);
+        return std::holds_alternative<Kind>(got) ? std::optional(std::get<Kind>(got))
+                                                 : std::nullopt;
+    };
+    EXPECT_EQ(kind_of("\xe2\xc2\x85@example.com"), Kind::InvalidCharacter);
+    EXPECT_EQ(kind_of("\xff..a@example.com"), Kind::ConsecutiveDots);
+    EXPECT_EQ(kind_of("a\xc3(@example.com"), Kind::InvalidCharacter);
+    EXPECT_THROW(validate_address("a\xff@example.com", true), quillet::InternalFault);
+    EXPECT_THROW(validate_address(repeat("a", 40) + "\xc3@example.com", true),
+                 quillet::InternalFault);
 }
 
 // ---------------------------------------------------------------------------------------
