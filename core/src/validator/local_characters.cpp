@@ -187,7 +187,9 @@ LocalScan check_ascii_by_classes(std::string_view local) noexcept {
                        : ValidationErrorKind::InvalidCharacter};
 }
 
-// Whether check_ascii_by_classes takes `local` faster than the walk.
+// Whether check_ascii_by_classes takes `local` faster than the walk over its UTF-8. The walk
+// over code units, which decodes nothing, does without: on internationalized addresses the
+// test for ASCII cost more than the classes saved.
 bool worth_classifying(std::string_view local) noexcept {
     return local.size() >= kShortestClassified && local.size() <= kLongestClassified &&
            is_all_ascii(local);
@@ -202,7 +204,6 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
 
 LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
                                  bool allow_smtputf8) noexcept {
-    if (worth_classifying(local)) return check_ascii_by_classes(local);
     const std::optional<LocalScan> scan = std::visit(
         [&](const auto& all) {
             return walk(UnitCharacters{all, local.size()}, allow_smtputf8);
