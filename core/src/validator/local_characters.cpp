@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 
 #include "bytes.h"
@@ -52,29 +53,75 @@ constexpr bool is_forbidden_code_point(char32_t c) noexcept {
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
 }
 
-// The code points below U+10000 that need neither check looked at closely: no forbidden code
+// Which code points below U+10000 need neither check looked at closely: no forbidden code
 // point, and a starter that the NFC quick check answers "yes" for. One bit each, so that the
-// characters of most scripts cost one look-up instead of the three of the class record.
-constexpr std::array<std::uint64_t, 0x10000 / 64> make_plain_characters() {
-    namespace generated = unicode::generated;
-    std::array<std::uint64_t, 0x10000 / 64> bits{};
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        const generated::CharClass& cls = generated::kCharClasses[generated::two_stage_lookup(
-            generated::kCharClassIndexStage1, generated::kCharClassIndexStage2,
-            generated::kCharClassIndexShift, c)];
-        const bool plain =
-            cls.nfc_quick_check == static_cast<std::uint8_t>(unicode::NfcQuickCheck::yes) &&
-            cls.combining_class == 0 && !is_forbidden_code_point(c);
-        if (plain) bits[c / 64] |= std::uint64_t{1} << (c % 64);
+// characters of most scripts cost one look-up instead of the three of the class record and
+// its tests. Gathered from the blocks of the class table rather than code point by code point
+// to stay within what compilers evaluate at compile time.
+namespace plain {
+
+namespace generated = unicode::generated;
+
+constexpr char32_t kEnd = 0x10000;
+constexpr std::size_t kBlockSize = std::size_t{1} << generated::kCharClassIndexShift;
+static_assert(kBlockSize % 64 == 0);
+
+using Block = std::array<std::uint64_t, kBlockSize / 64>;
+
+// The bits of one block of the class table, for every code point it serves.
+constexpr Block block_bits(std::size_t block) {
+    Block bits{};
+    for (std::size_t k = 0; k < kBlockSize; ++k) {
+        const generated::CharClass& cls =
+            generated::kCharClasses[generated::kCharClassIndexStage2[block * kBlockSize + k]];
+        if (cls.nfc_quick_check == static_cast<std::uint8_t>(unicode::NfcQuickCheck::yes) &&
+            cls.combining_class == 0) {
+            bits[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
     }
     return bits;
 }
 
-constexpr std::array<std::uint64_t, 0x10000 / 64> kPlainCharacters = make_plain_characters();
+// The blocks that the code points below kEnd use: the table numbers them from 0.
+constexpr std::size_t block_count() {
+    std::size_t count = 0;
+    for (char32_t start = 0; start < kEnd; start += kBlockSize) {
+        count =
+            std::max<std::size_t>(count, generated::kCharClassIndexStage1[start / kBlockSize] + 1);
+    }
+    return count;
+}
+
+// Each block's bits once, then copied wherever the block serves.
+constexpr std::array<std::uint64_t, kEnd / 64> make_bits() {
+    std::array<Block, block_count()> blocks{};
+    for (std::size_t block = 0; block < blocks.size(); ++block) blocks[block] = block_bits(block);
+    std::array<std::uint64_t, kEnd / 64> bits{};
+    for (char32_t start = 0; start < kEnd; start += kBlockSize) {
+        const Block& block = blocks[generated::kCharClassIndexStage1[start / kBlockSize]];
+        for (std::size_t w = 0; w < block.size(); ++w) bits[start / 64 + w] = block[w];
+    }
+    const auto clear = [&](char32_t first, char32_t last) {
+        for (char32_t c = first; c <= last; ++c) bits[c / 64] &= ~(std::uint64_t{1} << (c % 64));
+    };
+    // The forbidden code points.
+    clear(0x80, 0x9F);
+    clear(0x200B, 0x200D);
+    clear(0xFEFF, 0xFEFF);
+    return bits;
+}
+
+constexpr std::array<std::uint64_t, kEnd / 64> kBits = make_bits();
+
+}  // namespace plain
 
 constexpr bool is_plain_character(char32_t c) noexcept {
-    return c < 0x10000 && ((kPlainCharacters[c / 64] >> (c % 64)) & 1) != 0;
+    return c < plain::kEnd && ((plain::kBits[c / 64] >> (c % 64)) & 1) != 0;
 }
+
+static_assert(is_plain_character(0xE9) && is_plain_character(0x4E00) && !is_plain_character(0x85) &&
+              !is_plain_character(0x200B) && !is_plain_character(0xFEFF) &&
+              !is_plain_character(0x301) && !is_plain_character(0x958));
 
 // A local part as UTF-8: a non-ASCII character is decoded from its bytes.
 struct Utf8Characters {
@@ -206,7 +253,8 @@ LocalScan check_local_characters(std::string_view local, const unicode::CodeUnit
                                  bool allow_smtputf8) noexcept {
     const std::optional<LocalScan> scan = std::visit(
         [&](const auto& all) {
-            return walk(UnitCharacters{all, local.size()}, allow_smtputf8);
+            using Unit = typename std::decay_t<decltype(all)>::value_type;
+            return walk(UnitCharacters<Unit>{all, local.size()}, allow_smtputf8);
         },
         units);
     return scan ? *scan : check_local_characters(local, allow_smtputf8);
