@@ -1,5 +1,6 @@
 #include "validator/local_characters.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +50,18 @@ static_assert(kLocalTable['~'] == kAccepted && kLocalTable['"'] == kRefused &&
 // Code points that cannot be seen or are control characters, so an address holding them
 // looks the same as one without: the C1 controls, the zero width space and joiners, and
 // the byte order mark.
+struct CodePointRange {
+    char32_t first, last;
+};
+
+constexpr std::array<CodePointRange, 3> kForbiddenCodePoints = {
+    {{0x80, 0x9F}, {0x200B, 0x200D}, {0xFEFF, 0xFEFF}}};
+
 constexpr bool is_forbidden_code_point(char32_t c) noexcept {
-    return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200D) || c == 0xFEFF;
+    for (const CodePointRange& range : kForbiddenCodePoints) {
+        if (c >= range.first && c <= range.last) return true;
+    }
+    return false;
 }
 
 // Which code points below U+10000 need neither check looked at closely: no forbidden code
@@ -101,13 +112,11 @@ constexpr std::array<std::uint64_t, kEnd / 64> make_bits() {
         const Block& block = blocks[generated::kCharClassIndexStage1[start / kBlockSize]];
         for (std::size_t w = 0; w < block.size(); ++w) bits[start / 64 + w] = block[w];
     }
-    const auto clear = [&](char32_t first, char32_t last) {
-        for (char32_t c = first; c <= last; ++c) bits[c / 64] &= ~(std::uint64_t{1} << (c % 64));
-    };
-    // The forbidden code points.
-    clear(0x80, 0x9F);
-    clear(0x200B, 0x200D);
-    clear(0xFEFF, 0xFEFF);
+    for (const CodePointRange& range : kForbiddenCodePoints) {
+        for (char32_t c = range.first; c <= range.last; ++c) {
+            bits[c / 64] &= ~(std::uint64_t{1} << (c % 64));
+        }
+    }
     return bits;
 }
 
