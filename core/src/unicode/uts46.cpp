@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,7 +96,7 @@ public:
     // Takes the next code point of the mapped name.
     void add(char32_t c) noexcept {
         if (c < 0x80) {
-            add_ascii();
+            add_plain();
             return;
         }
         const generated::CharClass& cls = char_class(c);
@@ -104,9 +106,9 @@ public:
         if ((c | 1) == kZeroWidthJoiner) flags_ |= generated::kOutputJoiner;
     }
 
-    // Takes one or more ASCII code points: ASCII is in NFC, composes with nothing, and has
-    // no right-to-left bidi class.
-    void add_ascii() noexcept { last_combining_class_ = 0; }
+    // Takes one or more plain code points: starters in NFC, neither right-to-left nor
+    // joiners, as all of ASCII is and most code points of a name are.
+    void add_plain() noexcept { last_combining_class_ = 0; }
 
     // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
     // its row carries: the same as adding those code points one by one. Without a branch:
@@ -135,14 +137,41 @@ private:
     std::uint8_t last_combining_class_ = 0;
 };
 
+// Whether a code point stands for itself in the mapped name and is, for the facts gathered
+// there, like ASCII: a starter in NFC, neither right-to-left nor a joiner. For a valid code
+// point the first and last combining classes are its own. The three bytes that tell are
+// read in one load where the row's layout is known; the answer is the same either way.
+inline bool is_plain_valid(const generated::IdnaRow& row) noexcept {
+    using generated::IdnaRow;
+    if constexpr (std::endian::native == std::endian::little && sizeof(IdnaRow) == 8) {
+        constexpr auto at = [](std::size_t offset, std::uint8_t value) {
+            return std::uint64_t{value} << (8 * offset);
+        };
+        constexpr std::uint64_t kMask = at(offsetof(IdnaRow, status), 0xFF) |
+                                        at(offsetof(IdnaRow, output_first_combining_class), 0xFF) |
+                                        at(offsetof(IdnaRow, output_flags), 0xFF);
+        constexpr std::uint64_t kPlain =
+            at(offsetof(IdnaRow, status), static_cast<std::uint8_t>(IdnaStatus::valid)) |
+            at(offsetof(IdnaRow, output_flags), generated::kOutputNfcQuick);
+        std::uint64_t bytes;
+        std::memcpy(&bytes, &row, sizeof bytes);
+        return (bytes & kMask) == kPlain;
+    } else {
+        return static_cast<IdnaStatus>(row.status) == IdnaStatus::valid &&
+               row.output_first_combining_class == 0 &&
+               row.output_flags == generated::kOutputNfcQuick;
+    }
+}
+
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
 // puts the result into NFC; returns what the later rules need to know of it, or nothing for
 // a code point that no name may hold. ASCII never reaches the table: with UseSTD3ASCIIRules
 // off, A to Z map to a to z and every other ASCII character is valid. The facts are a local
 // of their own: kept behind a reference, they would be stored again after every code point
-// written, which their byte-sized fields may alias.
+// written, which their byte-sized fields may alias; so is `name`, taken by value, whose
+// bounds would otherwise be loaded again after every store.
 template <class Text>
-std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mapped) {
+std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped) {
     MappedFacts facts;
     // A unit is never more than one code point of the mapped name, and neither is an ASCII
     // or valid code point: room for the rest of the name is made at the start and again
@@ -155,16 +184,17 @@ std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mappe
                 if (unit >= 0x80) break;
                 *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
             } while (++pos < name.size());
-            facts.add_ascii();
+            facts.add_plain();
             continue;
         }
         char32_t c;
         if (!next_code_point(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
-        // Most code points of a name stand for themselves.
-        if (static_cast<IdnaStatus>(row.status) == IdnaStatus::valid) {
+        // Most code points of a name stand for themselves, and most of those are starters
+        // that tell the later rules nothing.
+        if (is_plain_valid(row)) {
             *out++ = c;
-            facts.add_output(row);
+            facts.add_plain();
             continue;
         }
         switch (static_cast<IdnaStatus>(row.status)) {
