@@ -96,7 +96,7 @@ public:
     // Takes the next code point of the mapped name.
     void add(char32_t c) noexcept {
         if (c < 0x80) {
-            add_plain();
+            add_ascii();
             return;
         }
         const generated::CharClass& cls = char_class(c);
@@ -106,9 +106,16 @@ public:
         if ((c | 1) == kZeroWidthJoiner) flags_ |= generated::kOutputJoiner;
     }
 
-    // Takes one or more plain code points: starters in NFC, neither right-to-left nor
-    // joiners, as all of ASCII is and most code points of a name are.
-    void add_plain() noexcept { last_combining_class_ = 0; }
+    // Takes one or more ASCII code points: ASCII is in NFC, composes with nothing, and has
+    // no right-to-left bidi class.
+    void add_ascii() noexcept { last_combining_class_ = 0; }
+
+    // Takes a code point that stands for itself and is a starter in NFC (is_valid_starter):
+    // add_output without the combining classes, which cannot break the order.
+    void add_starter(const generated::IdnaRow& row) noexcept {
+        last_combining_class_ = 0;
+        flags_ |= row.output_flags;
+    }
 
     // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
     // its row carries: the same as adding those code points one by one. Without a branch:
@@ -137,11 +144,11 @@ private:
     std::uint8_t last_combining_class_ = 0;
 };
 
-// Whether a code point stands for itself in the mapped name and is, for the facts gathered
-// there, like ASCII: a starter in NFC, neither right-to-left nor a joiner. For a valid code
-// point the first and last combining classes are its own. The three bytes that tell are
-// read in one load where the row's layout is known; the answer is the same either way.
-inline bool is_plain_valid(const generated::IdnaRow& row) noexcept {
+// Whether a code point stands for itself in the mapped name and is a starter that passes the
+// NFC quick check. For a valid code point the first and last combining classes are its own.
+// The three bytes that tell are read in one load where the row's layout is known; the answer
+// is the same either way.
+inline bool is_valid_starter(const generated::IdnaRow& row) noexcept {
     using generated::IdnaRow;
     if constexpr (std::endian::native == std::endian::little && sizeof(IdnaRow) == 8) {
         constexpr auto at = [](std::size_t offset, std::uint8_t value) {
@@ -149,7 +156,8 @@ inline bool is_plain_valid(const generated::IdnaRow& row) noexcept {
         };
         constexpr std::uint64_t kMask = at(offsetof(IdnaRow, status), 0xFF) |
                                         at(offsetof(IdnaRow, output_first_combining_class), 0xFF) |
-                                        at(offsetof(IdnaRow, output_flags), 0xFF);
+                                        at(offsetof(IdnaRow, output_flags),
+                                           generated::kOutputNfcQuick);
         constexpr std::uint64_t kPlain =
             at(offsetof(IdnaRow, status), static_cast<std::uint8_t>(IdnaStatus::valid)) |
             at(offsetof(IdnaRow, output_flags), generated::kOutputNfcQuick);
@@ -159,7 +167,7 @@ inline bool is_plain_valid(const generated::IdnaRow& row) noexcept {
     } else {
         return static_cast<IdnaStatus>(row.status) == IdnaStatus::valid &&
                row.output_first_combining_class == 0 &&
-               row.output_flags == generated::kOutputNfcQuick;
+               (row.output_flags & generated::kOutputNfcQuick) != 0;
     }
 }
 
@@ -184,17 +192,16 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
                 if (unit >= 0x80) break;
                 *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
             } while (++pos < name.size());
-            facts.add_plain();
+            facts.add_ascii();
             continue;
         }
         char32_t c;
         if (!next_code_point(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
-        // Most code points of a name stand for themselves, and most of those are starters
-        // that tell the later rules nothing.
-        if (is_plain_valid(row)) {
+        // Most code points of a name stand for themselves, and most of those are starters.
+        if (is_valid_starter(row)) {
             *out++ = c;
-            facts.add_plain();
+            facts.add_starter(row);
             continue;
         }
         switch (static_cast<IdnaStatus>(row.status)) {
