@@ -171,6 +171,30 @@ inline bool is_valid_starter(const generated::IdnaRow& row) noexcept {
     }
 }
 
+// Every surrogate is disallowed by the mapping table, so the mapping pass reads a str's code
+// unit as a code point with no check of its own: a surrogate fails at its lookup, as the
+// conversion promises.
+constexpr bool table_disallows_surrogates() noexcept {
+    for (char32_t c = 0xD800; c <= 0xDFFF; ++c) {
+        const generated::IdnaRow& row = generated::kIdnaRows[generated::two_stage_lookup(
+            generated::kIdnaRowIndexStage1, generated::kIdnaRowIndexStage2,
+            generated::kIdnaRowIndexShift, c)];
+        if (static_cast<IdnaStatus>(row.status) != IdnaStatus::disallowed) return false;
+    }
+    return true;
+}
+static_assert(table_disallows_surrogates());
+
+template <class Unit>
+bool next_code_point_to_map(std::span<const Unit> units, std::size_t& pos, char32_t& c) noexcept {
+    c = units[pos++];
+    return true;
+}
+
+bool next_code_point_to_map(std::string_view text, std::size_t& pos, char32_t& c) noexcept {
+    return next_code_point(text, pos, c);
+}
+
 // Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
 // puts the result into NFC; returns what the later rules need to know of it, or nothing for
 // a code point that no name may hold. ASCII never reaches the table: with UseSTD3ASCIIRules
@@ -196,7 +220,7 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
             continue;
         }
         char32_t c;
-        if (!next_code_point(name, pos, c)) return std::nullopt;
+        if (!next_code_point_to_map(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
         // Most code points of a name stand for themselves, and most of those are starters.
         if (is_valid_starter(row)) {
