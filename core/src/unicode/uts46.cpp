@@ -447,22 +447,26 @@ private:
     bool first_ = true;
 };
 
+// Whether an "xn--" label keeps its ASCII form: its decoded form passes. Punycode has one
+// spelling per text, so encoding the decoded form again would give the label back. Out of
+// line: the decoded text's storage would otherwise weigh on every label's checks.
+[[gnu::noinline]] bool ace_label_passes(std::u32string_view label, DecodedBidi& bidi) {
+    std::u32string decoded;
+    if (!punycode_decode(label.substr(kAcePrefix.size()), decoded) || is_ascii(decoded)) {
+        return false;
+    }
+    if (is_ace_label(decoded)) return false;
+    if (!is_unchanged_by_mapping(decoded)) return false;
+    if (!meets_label_criteria(decoded, true)) return false;
+    bidi.add(decoded);
+    return true;
+}
+
 // Checks one label, which `ascii` says holds only ASCII, and hands it to `sink`.
 bool convert_label(std::u32string_view label, bool ascii, const MappedFacts& facts,
                    DecodedBidi& bidi, AsciiLabelSink& sink) {
     if (ascii) {
-        if (is_ace_label(label)) {
-            // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has
-            // one spelling per text, so encoding the decoded form again would give it back.
-            std::u32string decoded;
-            if (!punycode_decode(label.substr(kAcePrefix.size()), decoded) || is_ascii(decoded)) {
-                return false;
-            }
-            if (is_ace_label(decoded)) return false;
-            if (!is_unchanged_by_mapping(decoded)) return false;
-            if (!meets_label_criteria(decoded, true)) return false;
-            bidi.add(decoded);
-        }
+        if (is_ace_label(label) && !ace_label_passes(label, bidi)) return false;
         return sink.ascii_label(label);
     }
     if (is_ace_label(label)) return false;
