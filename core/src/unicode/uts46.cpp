@@ -209,7 +209,7 @@ private:
 // NFC quick check. For a valid code point the first and last combining classes are its own.
 // The three bytes that tell are read in one load where the row's layout is known; the answer
 // is the same either way.
-inline bool is_valid_starter(const generated::IdnaRow& row) noexcept {
+bool is_valid_starter(const generated::IdnaRow& row) noexcept {
     using generated::IdnaRow;
     if constexpr (std::endian::native == std::endian::little && sizeof(IdnaRow) == 8) {
         constexpr auto at = [](std::size_t offset, std::uint8_t value) {
@@ -232,9 +232,8 @@ inline bool is_valid_starter(const generated::IdnaRow& row) noexcept {
     }
 }
 
-// Every surrogate is disallowed by the mapping table, so the mapping pass reads a str's code
-// unit as a code point with no check of its own: a surrogate fails at its lookup, as the
-// conversion promises.
+// Every surrogate is disallowed by the mapping table: a surrogate among a str's code units
+// fails the conversion at its lookup, with no test of its own.
 constexpr bool table_disallows_surrogates() noexcept {
     for (char32_t c = 0xD800; c <= 0xDFFF; ++c) {
         const generated::IdnaRow& row = generated::kIdnaRows[generated::two_stage_lookup(
@@ -246,6 +245,8 @@ constexpr bool table_disallows_surrogates() noexcept {
 }
 static_assert(table_disallows_surrogates());
 
+// The code point at `pos` for the mapping pass, moving `pos` past it: a str's code unit as it
+// is, or a code point decoded from UTF-8 (false for ill-formed UTF-8).
 template <class Unit>
 bool next_code_point_to_map(std::span<const Unit> units, std::size_t& pos, char32_t& c) noexcept {
     c = units[pos++];
