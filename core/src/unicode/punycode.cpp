@@ -139,6 +139,93 @@ void put_delta(Delta delta, Delta bias, Output& out) noexcept {
 // The longest label encode_short takes.
 constexpr std::size_t kLongestShort = 64;
 
+// Every delta of such a label stays below this: at most U+10FFFF - 0x80 steps of value, each
+// over at most 64 positions, and fewer than 64 of position. It is below 2^27.
+constexpr std::uint32_t kShortDeltaLimit = (kMaxCodePoint + 1) * (kLongestShort + 1);
+
+// Below that limit a quotient by any divisor up to 64 (the points adapt divides by, the
+// 36 - t of a digit) is one multiplication by ceil(2^33 / divisor) and a shift: the error
+// of the rounded reciprocal, below divisor * dividend, stays under 2^33, so the product
+// never passes the next multiple (Granlund and Montgomery, 1994). No 128-bit product, and
+// no divisor to test for 1.
+constexpr unsigned kShortReciprocalShift = 33;
+constexpr std::uint32_t kLargestShortDivisor = 64;
+static_assert(std::uint64_t{kShortDeltaLimit} * (kLargestShortDivisor - 1) <=
+              (std::uint64_t{1} << kShortReciprocalShift));
+constexpr auto kShortReciprocals = [] {
+    std::array<std::uint64_t, kLargestShortDivisor + 1> reciprocal{};
+    for (std::uint64_t d = 1; d <= kLargestShortDivisor; ++d) {
+        reciprocal[d] = ((std::uint64_t{1} << kShortReciprocalShift) + d - 1) / d;
+    }
+    return reciprocal;
+}();
+
+std::uint32_t divide_short(std::uint32_t value, std::uint32_t divisor) noexcept {
+    return static_cast<std::uint32_t>((value * kShortReciprocals[divisor]) >>
+                                      kShortReciprocalShift);
+}
+
+// adapt for a delta below kShortDeltaLimit and at most 64 points.
+std::uint32_t adapt_short(std::uint32_t delta, std::uint32_t points, bool first_time) noexcept {
+    delta = first_time ? delta / kDamp : delta / 2;
+    delta += divide_short(delta, points);
+    std::uint32_t k = 0;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        k += kBase;
+    }
+    return k + kAdaptTail[delta];
+}
+
+// The largest bias adapt_short returns: each turn of its loop divides by 35, which a delta
+// below the limit survives only a few times before the table's last term.
+constexpr std::uint32_t kLargestShortBias = [] {
+    std::uint32_t delta = kShortDeltaLimit;
+    std::uint32_t k = 0;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        k += kBase;
+    }
+    return k + kAdaptTail[kMaxAdaptedDelta];
+}();
+static_assert(kInitialBias <= kLargestShortBias);
+
+// The most characters one number under kShortDeltaLimit takes: every digit but the last
+// divides what is left by at least kBase - kTMax = 10.
+constexpr std::uint32_t kMostShortDigits = [] {
+    std::uint32_t digits = 1;
+    for (std::uint32_t left = kShortDeltaLimit; left > 0; left /= kBase - kTMax) ++digits;
+    return digits;
+}();
+
+// The threshold of digit j under bias b is k - b clamped to [kTMin, kTMax], with
+// k = kBase * (j + 1): one entry of this run of clamped values, read kBase entries apart
+// from one digit to the next, starting at the entry for kBase - b.
+constexpr auto kClampedThresholds = [] {
+    std::array<std::uint8_t, kLargestShortBias + kBase * kMostShortDigits> clamped{};
+    for (std::size_t i = 0; i < clamped.size(); ++i) {
+        const auto k = static_cast<std::int64_t>(i) + static_cast<std::int64_t>(kBase) -
+                       static_cast<std::int64_t>(kLargestShortBias);
+        clamped[i] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(k, kTMin, kTMax));
+    }
+    return clamped;
+}();
+
+// put_delta for a delta below kShortDeltaLimit and a bias adapt_short gave.
+template <class Output>
+void put_short_delta(std::uint32_t delta, std::uint32_t bias, Output& out) noexcept {
+    const std::uint8_t* threshold = kClampedThresholds.data() + (kLargestShortBias - bias);
+    for (;; threshold += kBase) {
+        const std::uint32_t t = *threshold;
+        if (delta < t) break;
+        const std::uint32_t divisor = kBase - t;
+        const std::uint32_t quotient = divide_short(delta - t, divisor);
+        out.put(encode_digit(delta - quotient * divisor));
+        delta = quotient;
+    }
+    out.put(encode_digit(delta));
+}
+
 // The encoder for labels of up to kLongestShort code points, where rescanning the label for
 // every distinct code point costs more than the insertions themselves. The insertions are
 // made in order of value, equal values left to right: an insertion sort of the non-basic
@@ -157,7 +244,10 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     // Written through a copy held in registers: every character stored through the caller's
     // output could alias its position, which would then be reloaded after each one.
     Output out = result;
-    std::uint32_t entries[kLongestShort];
+    // entries[0] is below every entry, so the sort stops there without counting its slots.
+    std::uint32_t entries[kLongestShort + 1];
+    entries[0] = 0;
+    std::uint32_t* const sorted = entries + 1;
     std::uint32_t count = 0;
     std::uint32_t basic = 0;
     for (const char32_t c : label) {
@@ -169,9 +259,10 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
         // Everything before it in the sorted prefix is to its left: the slot it takes is
         // the number of those it does not pass.
         const std::uint32_t above = (static_cast<std::uint32_t>(c) << kIndexBits) | kIndexMask;
-        std::uint32_t slot = count++;
-        for (; slot > 0 && entries[slot - 1] > above; --slot) entries[slot] = entries[slot - 1];
-        entries[slot] = (static_cast<std::uint32_t>(c) << kIndexBits) | (basic + slot);
+        std::uint32_t* slot = sorted + count++;
+        for (; slot[-1] > above; --slot) *slot = slot[-1];
+        *slot = (static_cast<std::uint32_t>(c) << kIndexBits) |
+                (basic + static_cast<std::uint32_t>(slot - sorted));
     }
     if (basic > 0) out.put(kDelimiter);
 
@@ -182,12 +273,12 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     std::uint32_t bias = kInitialBias;
     std::uint32_t handled = basic;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t value = entries[i] >> kIndexBits;
-        const std::uint32_t index = entries[i] & kIndexMask;
+        const std::uint32_t value = sorted[i] >> kIndexBits;
+        const std::uint32_t index = sorted[i] & kIndexMask;
         const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
-        put_delta<std::uint32_t>(delta, bias, out);
+        put_short_delta(delta, bias, out);
         // The bias after the last insertion would bind no further digit.
-        if (i + 1 < count) bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
+        if (i + 1 < count) bias = adapt_short(delta, handled + 1, handled == basic);
         n = value;
         next_index = index + 1;
         ++handled;
