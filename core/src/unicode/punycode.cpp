@@ -165,10 +165,9 @@ std::uint32_t divide_short(std::uint32_t value, std::uint32_t divisor) noexcept 
                                       kShortReciprocalShift);
 }
 
-// adapt for a delta below kShortDeltaLimit and at most 64 points.
-std::uint32_t adapt_short(std::uint32_t delta, std::uint32_t points, bool first_time) noexcept {
-    delta = first_time ? delta / kDamp : delta / 2;
-    delta += divide_short(delta, points);
+// adapt for a delta below kShortDeltaLimit, already damped, and at most 64 points.
+std::uint32_t adapt_damped_short(std::uint32_t damped, std::uint32_t points) noexcept {
+    std::uint32_t delta = damped + divide_short(damped, points);
     std::uint32_t k = 0;
     while (delta > kMaxAdaptedDelta) {
         delta /= kBase - kTMin;
@@ -177,8 +176,9 @@ std::uint32_t adapt_short(std::uint32_t delta, std::uint32_t points, bool first_
     return k + kAdaptTail[delta];
 }
 
-// The largest bias adapt_short returns: each turn of its loop divides by 35, which a delta
-// below the limit survives only a few times before the table's last term.
+// The largest bias adapt_damped_short returns: a damped delta at most doubles, staying below
+// the limit, and each turn of the loop divides by 35, which it survives only a few times
+// before the table's last term.
 constexpr std::uint32_t kLargestShortBias = [] {
     std::uint32_t delta = kShortDeltaLimit;
     std::uint32_t k = 0;
@@ -211,7 +211,7 @@ constexpr auto kClampedThresholds = [] {
     return clamped;
 }();
 
-// put_delta for a delta below kShortDeltaLimit and a bias adapt_short gave.
+// put_delta for a delta below kShortDeltaLimit and a bias adapt_damped_short gave.
 template <class Output>
 void put_short_delta(std::uint32_t delta, std::uint32_t bias, Output& out) noexcept {
     const std::uint8_t* threshold = kClampedThresholds.data() + (kLargestShortBias - bias);
@@ -268,20 +268,31 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
 
     // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
     // non-negative delta.
+    const std::uint32_t* entry = sorted;
+    const std::uint32_t* const end = sorted + count;
     std::uint32_t n = kInitialN;
     std::uint32_t next_index = 0;
-    std::uint32_t bias = kInitialBias;
-    std::uint32_t handled = basic;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t value = sorted[i] >> kIndexBits;
-        const std::uint32_t index = sorted[i] & kIndexMask;
-        const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
+    // The length of the text once the next code point is in: the step of the delta per value,
+    // and the points the bias adapts to after that insertion.
+    std::uint32_t length = basic + 1;
+    const auto insert_next = [&](std::uint32_t bias) {
+        const std::uint32_t value = *entry >> kIndexBits;
+        const std::uint32_t index = *entry & kIndexMask;
+        ++entry;
+        const std::uint32_t delta = (value - n) * length + index - next_index;
         put_short_delta(delta, bias, out);
-        // The bias after the last insertion would bind no further digit.
-        if (i + 1 < count) bias = adapt_short(delta, handled + 1, handled == basic);
         n = value;
         next_index = index + 1;
-        ++handled;
+        return delta;
+    };
+    if (entry != end) {
+        // The first delta is damped harder than the later ones; the bias after the last
+        // insertion would bind no further digit, so it is never worked out.
+        std::uint32_t damped = insert_next(kInitialBias) / kDamp;
+        while (entry != end) {
+            const std::uint32_t bias = adapt_damped_short(damped, length++);
+            damped = insert_next(bias) / 2;
+        }
     }
     result = out;
 }
