@@ -79,7 +79,7 @@ Int adapt(Int delta, Int points, bool first_time) noexcept {
 
 // The threshold of the digit at position k of a variable-length number.
 template <class Int>
-Int threshold(Int k, Int bias) noexcept {
+constexpr Int threshold(Int k, Int bias) noexcept {
     if (k <= bias) return kTMin;
     if (k >= bias + kTMax) return kTMax;
     return k - bias;
@@ -226,6 +226,23 @@ void put_short_delta(std::uint32_t delta, std::uint32_t bias, Output& out) noexc
     out.put(encode_digit(delta));
 }
 
+// put_short_delta under the initial bias, for the first insertion: the thresholds of its
+// digits are constants, so every quotient is a multiplication by a constant and no table is
+// read. That first delta carries a label's largest number, most of its digits.
+template <std::uint32_t kDigit = 0, class Output>
+void put_first_short_delta(std::uint32_t delta, Output& out) noexcept {
+    constexpr std::uint32_t t = threshold<std::uint32_t>(kBase * (kDigit + 1), kInitialBias);
+    if constexpr (kDigit + 1 < kMostShortDigits) {
+        if (delta >= t) {
+            const std::uint32_t quotient = divide_short(delta - t, kBase - t);
+            out.put(encode_digit(delta - quotient * (kBase - t)));
+            put_first_short_delta<kDigit + 1>(quotient, out);
+            return;
+        }
+    }
+    out.put(encode_digit(delta));
+}
+
 // The encoder for labels of up to kLongestShort code points, where rescanning the label for
 // every distinct code point costs more than the insertions themselves. The insertions are
 // made in order of value, equal values left to right: an insertion sort of the non-basic
@@ -275,12 +292,11 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     // The length of the text once the next code point is in: the step of the delta per value,
     // and the points the bias adapts to after that insertion.
     std::uint32_t length = basic + 1;
-    const auto insert_next = [&](std::uint32_t bias) {
+    const auto next_delta = [&] {
         const std::uint32_t value = *entry >> kIndexBits;
         const std::uint32_t index = *entry & kIndexMask;
         ++entry;
         const std::uint32_t delta = (value - n) * length + index - next_index;
-        put_short_delta(delta, bias, out);
         n = value;
         next_index = index + 1;
         return delta;
@@ -288,10 +304,14 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     if (entry != end) {
         // The first delta is damped harder than the later ones; the bias after the last
         // insertion would bind no further digit, so it is never worked out.
-        std::uint32_t damped = insert_next(kInitialBias) / kDamp;
+        std::uint32_t delta = next_delta();
+        put_first_short_delta(delta, out);
+        std::uint32_t damped = delta / kDamp;
         while (entry != end) {
             const std::uint32_t bias = adapt_damped_short(damped, length++);
-            damped = insert_next(bias) / 2;
+            delta = next_delta();
+            put_short_delta(delta, bias, out);
+            damped = delta / 2;
         }
     }
     result = out;
