@@ -247,11 +247,10 @@ void put_first_short_delta(std::uint32_t delta, Output& out) noexcept {
 // every distinct code point costs more than the insertions themselves. The insertions are
 // made in order of value, equal values left to right: an insertion sort of the non-basic
 // code points, taken left to right and kept stable, orders them so. The insertion's index is
-// the number of positions to its left filled by then: the basic code points there, and the
-// code points there that come before it in that order, which are exactly those the sort
-// finds smaller or equal when it places it, so its slot in the sorted prefix counts them.
-// Each sorted entry packs the value above that index, and the delta is the distance between
-// successive (value, index) states.
+// the number of positions to its left filled by then: all of them but those holding code
+// points that come after it in that order, which are exactly those the sort passes when it
+// places it. Each sorted entry packs the value above that index, and the delta is the
+// distance between successive (value, index) states.
 template <class Output>
 void encode_short(std::u32string_view label, Output& result) noexcept {
     constexpr unsigned kIndexBits = 7;
@@ -265,28 +264,27 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     std::uint32_t entries[kLongestShort + 1];
     entries[0] = 0;
     std::uint32_t* const sorted = entries + 1;
-    std::uint32_t count = 0;
-    std::uint32_t basic = 0;
-    for (const char32_t c : label) {
+    std::uint32_t* sorted_end = sorted;
+    for (std::uint32_t position = 0; position < label.size(); ++position) {
+        const char32_t c = label[position];
         if (c < kInitialN) {
             out.put(static_cast<char>(c));
-            ++basic;
             continue;
         }
-        // Everything before it in the sorted prefix is to its left: the slot it takes is
-        // the number of those it does not pass.
-        const std::uint32_t above = (static_cast<std::uint32_t>(c) << kIndexBits) | kIndexMask;
-        std::uint32_t* slot = sorted + count++;
-        for (; slot[-1] > above; --slot) *slot = slot[-1];
-        *slot = (static_cast<std::uint32_t>(c) << kIndexBits) |
-                (basic + static_cast<std::uint32_t>(slot - sorted));
+        // Its position, less one for each code point the sort passes.
+        std::uint32_t entry = (static_cast<std::uint32_t>(c) << kIndexBits) | position;
+        const std::uint32_t above = entry | kIndexMask;
+        std::uint32_t* slot = sorted_end++;
+        for (; slot[-1] > above; --slot, --entry) *slot = slot[-1];
+        *slot = entry;
     }
+    const auto basic = static_cast<std::uint32_t>(label.size() - (sorted_end - sorted));
     if (basic > 0) out.put(kDelimiter);
 
     // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
     // non-negative delta.
     const std::uint32_t* entry = sorted;
-    const std::uint32_t* const end = sorted + count;
+    const std::uint32_t* const end = sorted_end;
     std::uint32_t n = kInitialN;
     std::uint32_t next_index = 0;
     // The length of the text once the next code point is in: the step of the delta per value,
