@@ -165,17 +165,6 @@ std::uint32_t divide_short(std::uint32_t value, std::uint32_t divisor) noexcept 
                                       kShortReciprocalShift);
 }
 
-// adapt for a delta below kShortDeltaLimit, already damped, and at most 64 points.
-std::uint32_t adapt_damped_short(std::uint32_t damped, std::uint32_t points) noexcept {
-    std::uint32_t delta = damped + divide_short(damped, points);
-    std::uint32_t k = 0;
-    while (delta > kMaxAdaptedDelta) {
-        delta /= kBase - kTMin;
-        k += kBase;
-    }
-    return k + kAdaptTail[delta];
-}
-
 // The largest bias adapt_damped_short returns: a damped delta at most doubles, staying below
 // the limit, and each turn of the loop divides by 35, which it survives only a few times
 // before the table's last term.
@@ -211,10 +200,22 @@ constexpr auto kClampedThresholds = [] {
     return clamped;
 }();
 
-// put_delta for a delta below kShortDeltaLimit and a bias adapt_damped_short gave.
+// adapt for a delta below kShortDeltaLimit, already damped, and at most 64 points, given as
+// where the thresholds of the next number's digits start among kClampedThresholds: the
+// entry for kBase - bias, which moves one entry down for each the bias grows.
+const std::uint8_t* adapt_damped_short(std::uint32_t damped, std::uint32_t points) noexcept {
+    std::uint32_t delta = damped + divide_short(damped, points);
+    const std::uint8_t* thresholds = kClampedThresholds.data() + kLargestShortBias;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        thresholds -= kBase;
+    }
+    return thresholds - kAdaptTail[delta];
+}
+
+// put_delta for a delta below kShortDeltaLimit, with the thresholds adapt_damped_short gave.
 template <class Output>
-void put_short_delta(std::uint32_t delta, std::uint32_t bias, Output& out) noexcept {
-    const std::uint8_t* threshold = kClampedThresholds.data() + (kLargestShortBias - bias);
+void put_short_delta(std::uint32_t delta, const std::uint8_t* threshold, Output& out) noexcept {
     for (;; threshold += kBase) {
         const std::uint32_t t = *threshold;
         if (delta < t) break;
@@ -306,9 +307,9 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
         put_first_short_delta(delta, out);
         std::uint32_t damped = delta / kDamp;
         while (entry != end) {
-            const std::uint32_t bias = adapt_damped_short(damped, length++);
+            const std::uint8_t* thresholds = adapt_damped_short(damped, length++);
             delta = next_delta();
-            put_short_delta(delta, bias, out);
+            put_short_delta(delta, thresholds, out);
             damped = delta / 2;
         }
     }
