@@ -3,7 +3,6 @@
 // make the label: one below 0x80 is that basic code point, and one from 0x80 starts a
 // non-basic one made of it and the next two bytes, folded onto the scalar values from
 // U+0080 up, so short labels of either kind, and every mix of them, are a few bytes away.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,19 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(encoded == quillet::reference::rfc3492_encode(label));
     FUZZ_CHECK(unicode::punycode_size(label) == encoded.size());
 
-    std::size_t basic = 0;
-    char32_t smallest = 0x10FFFF;
-    char32_t largest = 0;
-    for (const char32_t c : label) {
-        if (c < 0x80) {
-            ++basic;
-        } else {
-            smallest = std::min(smallest, c);
-            largest = std::max(largest, c);
-        }
-    }
-    FUZZ_CHECK(unicode::punycode_size_bound(label.size(), basic, smallest, largest) >=
-               encoded.size());
+    const quillet::reference::LabelShape shape = quillet::reference::shape_of(label);
+    FUZZ_CHECK(unicode::punycode_size_bound(label.size(), shape.basic, shape.smallest,
+                                            shape.largest) >= encoded.size());
 
     // Into a buffer of exactly its size, one too small, and one with room for the longest
     // form a label this long may have, which short labels take in place.

@@ -1,7 +1,9 @@
 // Punycode encoding written as plainly as RFC 3492 reads, for the tests and the fuzzer to
-// compare the core's encoders with.
+// compare the core's encoders with, and what the size bound takes of a label.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +63,26 @@ inline std::string rfc3492_encode(std::u32string_view label) {
         ++n;
     }
     return out;
+}
+
+// What the size bound takes of a label: its basic code points, and the range of the others.
+struct LabelShape {
+    std::size_t basic = 0;
+    char32_t smallest = U'\U0010FFFF';
+    char32_t largest = 0;
+};
+
+inline LabelShape shape_of(std::u32string_view label) {
+    LabelShape shape;
+    for (const char32_t code_point : label) {
+        if (code_point < 0x80) {
+            ++shape.basic;
+        } else {
+            shape.smallest = std::min(shape.smallest, code_point);
+            shape.largest = std::max(shape.largest, code_point);
+        }
+    }
+    return shape;
 }
 
 }  // namespace quillet::reference

@@ -15,6 +15,8 @@
 
 namespace {
 
+using quillet::reference::LabelShape;
+using quillet::reference::shape_of;
 using quillet::unicode::punycode_decode;
 using quillet::unicode::punycode_encode;
 
@@ -72,26 +74,6 @@ void expect_same_in_every_roomier_buffer(std::u32string_view label, std::string_
 TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
     const RoundTrip& c = GetParam();
     expect_same_in_every_roomier_buffer(c.text, c.encoded, c.why);
-}
-
-// What the size bound takes of a label: its basic code points, and the range of the others.
-struct LabelShape {
-    std::size_t basic = 0;
-    char32_t smallest = U'\U0010FFFF';
-    char32_t largest = 0;
-};
-
-LabelShape shape_of(std::u32string_view label) {
-    LabelShape shape;
-    for (const char32_t code_point : label) {
-        if (code_point < 0x80) {
-            ++shape.basic;
-        } else {
-            shape.smallest = std::min(shape.smallest, code_point);
-            shape.largest = std::max(shape.largest, code_point);
-        }
-    }
-    return shape;
 }
 
 // The size alone, for a caller that checks a length limit, is the size of the form; the
