@@ -32,7 +32,7 @@ log "building the fuzz targets in $BUILD"
 
 TARGETS=(${FUZZ_TARGETS:-fuzz_ultra_check fuzz_fast_is_valid fuzz_validate_address
          fuzz_validate_domain fuzz_ip_literal fuzz_scan fuzz_kernels fuzz_unicode_vs_icu
-         fuzz_fast_is_valid_bytes fuzz_fast_is_valid_code_units fuzz_arrow_column})
+         fuzz_fast_is_valid_bytes fuzz_fast_is_valid_code_units fuzz_arrow_column fuzz_punycode})
 WORK="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/quillet-fuzz.XXXXXX")}"
 failed=()
 for target in "${TARGETS[@]}"; do

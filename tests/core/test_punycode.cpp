@@ -1,5 +1,7 @@
 #include "unicode/punycode.h"
 
+#include "punycode_reference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 
 namespace {
 
+using quillet::reference::LabelShape;
+using quillet::reference::shape_of;
 using quillet::unicode::punycode_decode;
 using quillet::unicode::punycode_encode;
 
@@ -70,26 +74,6 @@ void expect_same_in_every_roomier_buffer(std::u32string_view label, std::string_
 TEST_P(PunycodeRoundTrip, EncodesIntoEveryRoomierBuffer) {
     const RoundTrip& c = GetParam();
     expect_same_in_every_roomier_buffer(c.text, c.encoded, c.why);
-}
-
-// What the size bound takes of a label: its basic code points, and the range of the others.
-struct LabelShape {
-    std::size_t basic = 0;
-    char32_t smallest = U'\U0010FFFF';
-    char32_t largest = 0;
-};
-
-LabelShape shape_of(std::u32string_view label) {
-    LabelShape shape;
-    for (const char32_t code_point : label) {
-        if (code_point < 0x80) {
-            ++shape.basic;
-        } else {
-            shape.smallest = std::min(shape.smallest, code_point);
-            shape.largest = std::max(shape.largest, code_point);
-        }
-    }
-    return shape;
 }
 
 // The size alone, for a caller that checks a length limit, is the size of the form; the
@@ -197,61 +181,6 @@ TEST(PunycodeSizeBound, HoldsForRandomLabels) {
     }
 }
 
-// RFC 3492's encoding procedure as its pseudocode reads: a scan of the label for every code
-// point value from the smallest non-basic one up, with plain 64-bit arithmetic.
-std::string rfc3492_encode(std::u32string_view label) {
-    constexpr std::uint64_t base = 36, tmin = 1, tmax = 26, skew = 38, damp = 700;
-    const auto adapt = [](std::uint64_t delta, std::uint64_t points, bool first) {
-        delta = first ? delta / damp : delta / 2;
-        delta += delta / points;
-        std::uint64_t k = 0;
-        while (delta > ((base - tmin) * tmax) / 2) {
-            delta /= base - tmin;
-            k += base;
-        }
-        return k + (base - tmin + 1) * delta / (delta + skew);
-    };
-    const auto digit = [](std::uint64_t d) {
-        return static_cast<char>(d < 26 ? 'a' + d : '0' + d - 26);
-    };
-    std::string out;
-    std::uint64_t basic = 0;
-    for (const char32_t c : label) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++basic;
-        }
-    }
-    if (basic > 0) out += '-';
-    std::uint64_t n = 0x80, delta = 0, bias = 72, handled = basic;
-    while (handled < label.size()) {
-        std::uint64_t m = UINT64_MAX;
-        for (const char32_t c : label) {
-            if (c >= n && c < m) m = c;
-        }
-        delta += (m - n) * (handled + 1);
-        n = m;
-        for (const char32_t c : label) {
-            if (c < n) ++delta;
-            if (c != n) continue;
-            std::uint64_t q = delta;
-            for (std::uint64_t k = base;; k += base) {
-                const std::uint64_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
-                if (q < t) break;
-                out += digit(t + (q - t) % (base - t));
-                q = (q - t) / (base - t);
-            }
-            out += digit(q);
-            bias = adapt(delta, handled + 1, handled == basic);
-            delta = 0;
-            ++handled;
-        }
-        ++delta;
-        ++n;
-    }
-    return out;
-}
-
 // Labels at the edges of the short-label encoder (up to 64 code points, each insertion's
 // index counted as the label is sorted), each against the procedure as it reads.
 struct EdgeLabel {
@@ -266,7 +195,7 @@ TEST_P(PunycodeEncodeEdge, AgreesWithTheProcedureAsItReads) {
     const std::u32string& label = GetParam().label;
     std::string encoded;
     ASSERT_TRUE(punycode_encode(label, encoded));
-    EXPECT_EQ(encoded, rfc3492_encode(label));
+    EXPECT_EQ(encoded, quillet::reference::rfc3492_encode(label));
     EXPECT_EQ(quillet::unicode::punycode_size(label), encoded.size());
     expect_same_in_every_roomier_buffer(label, encoded, GetParam().why);
 }
@@ -284,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EdgeLabel{U"􏿾􏿿", "adjacent values at the top, delta of one step"},
                     EdgeLabel{U"abcü", "basic text then one non-basic at the end"},
                     EdgeLabel{U"\u044fa\u044eb\u044d",
-                              "values descending among basic ones: each passes all before it"}));
+                              "values descending among basic ones: each passes all before it"},
+                    EdgeLabel{repeated(61, U'a') + U"\u0080\U0010FFFF\U0010FFFF",
+                              "a later delta near the largest, of the most digits, then a "
+                              "number under the highest bias a short label reaches"}));
 
 // Random labels on both sides of 64 code points, where the short-label encoder hands over
 // and the output buffer moves from the stack to the heap: few or many distinct values,
@@ -306,7 +238,8 @@ TEST(PunycodeEncode, AgreesWithTheProcedureAsItReads) {
         for (char32_t& c : label) c = values[random() % values.size()];
         std::string encoded;
         ASSERT_TRUE(punycode_encode(label, encoded));
-        ASSERT_EQ(encoded, rfc3492_encode(label)) << "label of " << size << " code points";
+        ASSERT_EQ(encoded, quillet::reference::rfc3492_encode(label))
+            << "label of " << size << " code points";
     }
 }
 

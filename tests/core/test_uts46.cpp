@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,104 @@ TEST(Uts46Mapping, AsciiRunBeyondTheInlineRoom) {
     EXPECT_EQ(from_upper, from_lower);
     EXPECT_EQ(from_lower, "xn--" + std::string(300, 'a') + "-oq4a.de");
 }
+
+// Where the mapping pass ends one label and begins the next, and whether it takes each for
+// ASCII: dots written, dots that mapping writes, labels that mapping leaves ASCII, and
+// code points on either side of the edge of a table block, one valid and one mapped.
+INSTANTIATE_TEST_SUITE_P(
+    LabelEdges, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{"\u00fc.a", "xn--tda.a", "an ASCII label after an encoded one"},
+        Uts46Case{"\u00fc\u3002a", "xn--tda.a",
+                  "an ASCII label after a full stop that maps to a dot"},
+        Uts46Case{"a\u3002\u00fc", "a.xn--tda", "an ASCII label before that full stop"},
+        Uts46Case{"\u00fcA\u3002B\u00fc", "xn--a-dha.xn--b-eha",
+                  "upper-case ASCII on both sides of that full stop"},
+        Uts46Case{"\uff41.\u00fc", "a.xn--tda", "a label that mapping makes ASCII"},
+        Uts46Case{"\u00fc\uff41.b", "xn--a-dha.b", "a mapped letter inside an encoded label"},
+        Uts46Case{"\u00ad.\u00fc", ".xn--tda", "a label of an ignored code point alone"},
+        Uts46Case{"\u00fc.\u00ad", "xn--tda.", "the same as the last label"},
+        Uts46Case{"\u00ff\u0100.de", "xn--wdae.de", "valid U+00FF, then mapped U+0100"},
+        Uts46Case{"\u0100\u00ff.de", "xn--wdad.de", "mapped U+0100, then valid U+00FF"},
+        Uts46Case{"\u047f\u0480.de", "xn--i3ae.de", "valid U+047F, then mapped U+0480"},
+        Uts46Case{"\u043f\u0440\u0438\u4f8b.\u0440\u0444", "xn--h1and5128e.xn--p1ai",
+                  "a label that changes script"},
+        Uts46Case{"a\u0308.b\u0308.c", "xn--4ca.xn--b-ccb.c",
+                  "labels of a name that NFC rewrites, found again"}));
+
+std::string repeat(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Names of more labels than the mapping pass notes (32), with what decides the outcome on
+// either side of that count.
+const std::string kLabels32 = repeat("a.", 31) + "\u00fc";
+const std::string kLabels33 = repeat("a.", 32) + "\u00fc";
+const std::string kEncodedThenAscii = repeat("a.", 32) + "\u00fc.b";
+const std::string kBadAceLabel = repeat("a.", 35) + "xn--a-ccb";
+const std::string kBidiAfterMany = repeat("1.", 33) + "\u05d0";
+const std::string kLabels32Expected = repeat("a.", 31) + "xn--tda";
+const std::string kLabels33Expected = repeat("a.", 32) + "xn--tda";
+const std::string kEncodedThenAsciiExpected = repeat("a.", 32) + "xn--tda.b";
+
+INSTANTIATE_TEST_SUITE_P(
+    ManyLabels, Uts46ToAscii,
+    testing::Values(
+        Uts46Case{kLabels32, kLabels32Expected, "32 labels, the last encoded"},
+        Uts46Case{kLabels33, kLabels33Expected, "33 labels, the last encoded"},
+        Uts46Case{kEncodedThenAscii, kEncodedThenAsciiExpected,
+                  "an encoded label past the 32nd, then an ASCII one"},
+        Uts46Case{kBadAceLabel, std::nullopt, "an ACE label past the 32nd decodes to non-NFC"},
+        Uts46Case{kBidiAfterMany, std::nullopt,
+                  "right-to-left text binds labels past the 32nd: a label opening with a "
+                  "digit"}));
+
+// Accepts every label: only whether the conversion itself succeeds matters here.
+class AcceptingSink final : public quillet::unicode::AsciiLabelSink {
+public:
+    bool ascii_label(std::u32string_view) override { return true; }
+    bool encoded_label(std::u32string_view) override { return true; }
+};
+
+template <class Unit>
+bool converts(std::u32string_view code_points) {
+    const std::vector<Unit> units(code_points.begin(), code_points.end());
+    AcceptingSink sink;
+    return quillet::unicode::to_ascii_labels(std::span<const Unit>(units), sink);
+}
+
+struct SurrogateCase {
+    std::u32string_view before;
+    std::u32string_view after;
+    const char* why;
+};
+
+class Uts46CodeUnits : public testing::TestWithParam<SurrogateCase> {};
+
+// A name held as a str's code units fails at any surrogate, whatever the mapping pass was
+// doing where it stands, and converts with a letter in its place.
+TEST_P(Uts46CodeUnits, FailsAtASurrogate) {
+    const SurrogateCase& c = GetParam();
+    const std::u32string with_letter = std::u32string(c.before) + U"x" + std::u32string(c.after);
+    ASSERT_TRUE(converts<std::uint16_t>(with_letter)) << c.why << ": the row itself is wrong";
+    ASSERT_TRUE(converts<std::uint32_t>(with_letter)) << c.why << ": the row itself is wrong";
+    for (const char32_t surrogate : {0xD800, 0xDBFF, 0xDC00, 0xDFFF}) {
+        const std::u32string name = std::u32string(c.before) + surrogate + std::u32string(c.after);
+        EXPECT_FALSE(converts<std::uint16_t>(name)) << c.why << ", UCS-2";
+        EXPECT_FALSE(converts<std::uint32_t>(name)) << c.why << ", UCS-4";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Uts46CodeUnits,
+                         testing::Values(SurrogateCase{U"", U".de", "opening the name"},
+                                         SurrogateCase{U"ab", U".de", "after ASCII"},
+                                         SurrogateCase{U"\u043f\u0440", U".de",
+                                                       "after valid starters"},
+                                         SurrogateCase{U"\u0915\u094d", U".de", "after a virama"},
+                                         SurrogateCase{U"\uff41", U".de", "after a mapped letter"},
+                                         SurrogateCase{U"a.", U"", "opening the last label"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AceLabels, Uts46ToAscii,

@@ -152,9 +152,7 @@ public:
 
     bool ascii_label(std::u32string_view label) override {
         if (!first_fault_) first_fault_ = ascii_label_fault(label);
-        if (separate() && fits(label.size())) {
-            for (const char32_t c : label) out_.bytes_[out_.size_++] = static_cast<char>(c);
-        }
+        if (separate() && fits(label.size())) write(label);
         facts_.add(label.size(), is_numeric(label));
         return true;
     }
@@ -163,7 +161,7 @@ public:
         std::size_t size = kAcePrefix.size();
         std::optional<std::size_t> punycode;
         if (separate() && fits(kAcePrefix.size())) {
-            for (const char32_t c : kAcePrefix) out_.bytes_[out_.size_++] = static_cast<char>(c);
+            write(kAcePrefix);
             punycode = unicode::punycode_encode(label, room());
             if (punycode) {
                 out_.size_ += *punycode;
@@ -187,6 +185,14 @@ public:
 
 private:
     std::span<char> room() noexcept { return std::span(out_.bytes_).subspan(out_.size_); }
+
+    // Appends ASCII `text`, for which there is room. The position is a local: kept in the
+    // form, it would be stored and loaded again around every byte written, which may alias it.
+    void write(std::u32string_view text) noexcept {
+        char* at = out_.bytes_.data() + out_.size_;
+        for (const char32_t c : text) *at++ = static_cast<char>(c);
+        out_.size_ += text.size();
+    }
 
     // Whether `size` more bytes fit, and so are written; the form stays whole while it does.
     bool fits(std::size_t size) noexcept {

@@ -24,15 +24,6 @@ constexpr char32_t unit_at(std::span<const Unit> units, std::size_t pos) noexcep
 
 constexpr bool is_surrogate(char32_t c) noexcept { return (c & 0xFFFFF800) == 0xD800; }
 
-// The code unit at `pos` as a code point, moving `pos` past it, as next_code_point does for
-// UTF-8. A surrogate stands for no code point: false, as for ill-formed UTF-8.
-template <class Unit>
-constexpr bool next_code_point(std::span<const Unit> units, std::size_t& pos,
-                               char32_t& out) noexcept {
-    out = units[pos++];
-    return !is_surrogate(out);
-}
-
 // Whether one of `units` is a surrogate; a one-byte unit never is.
 template <class Unit>
 constexpr bool holds_surrogate(std::span<const Unit> units) noexcept {

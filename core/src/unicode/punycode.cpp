@@ -79,7 +79,7 @@ Int adapt(Int delta, Int points, bool first_time) noexcept {
 
 // The threshold of the digit at position k of a variable-length number.
 template <class Int>
-Int threshold(Int k, Int bias) noexcept {
+constexpr Int threshold(Int k, Int bias) noexcept {
     if (k <= bias) return kTMin;
     if (k >= bias + kTMax) return kTMax;
     return k - bias;
@@ -139,15 +139,119 @@ void put_delta(Delta delta, Delta bias, Output& out) noexcept {
 // The longest label encode_short takes.
 constexpr std::size_t kLongestShort = 64;
 
+// Every delta of such a label stays below this: at most U+10FFFF - 0x80 steps of value, each
+// over at most 64 positions, and fewer than 64 of position. It is below 2^27.
+constexpr std::uint32_t kShortDeltaLimit = (kMaxCodePoint + 1) * (kLongestShort + 1);
+
+// Below that limit a quotient by any divisor up to 64 (the points adapt divides by, the
+// 36 - t of a digit) is one multiplication by ceil(2^33 / divisor) and a shift: the error
+// of the rounded reciprocal, below divisor * dividend, stays under 2^33, so the product
+// never passes the next multiple (Granlund and Montgomery, 1994). No 128-bit product, and
+// no divisor to test for 1.
+constexpr unsigned kShortReciprocalShift = 33;
+constexpr std::uint32_t kLargestShortDivisor = 64;
+static_assert(std::uint64_t{kShortDeltaLimit} * (kLargestShortDivisor - 1) <=
+              (std::uint64_t{1} << kShortReciprocalShift));
+constexpr auto kShortReciprocals = [] {
+    std::array<std::uint64_t, kLargestShortDivisor + 1> reciprocal{};
+    for (std::uint64_t d = 1; d <= kLargestShortDivisor; ++d) {
+        reciprocal[d] = ((std::uint64_t{1} << kShortReciprocalShift) + d - 1) / d;
+    }
+    return reciprocal;
+}();
+
+std::uint32_t divide_short(std::uint32_t value, std::uint32_t divisor) noexcept {
+    return static_cast<std::uint32_t>((value * kShortReciprocals[divisor]) >>
+                                      kShortReciprocalShift);
+}
+
+// The largest bias adapt_damped_short returns: a damped delta at most doubles, staying below
+// the limit, and each turn of the loop divides by 35, which it survives only a few times
+// before the table's last term.
+constexpr std::uint32_t kLargestShortBias = [] {
+    std::uint32_t delta = kShortDeltaLimit;
+    std::uint32_t k = 0;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        k += kBase;
+    }
+    return k + kAdaptTail[kMaxAdaptedDelta];
+}();
+static_assert(kInitialBias <= kLargestShortBias);
+
+// The most characters one number under kShortDeltaLimit takes: every digit but the last
+// divides what is left by at least kBase - kTMax = 10.
+constexpr std::uint32_t kMostShortDigits = [] {
+    std::uint32_t digits = 1;
+    for (std::uint32_t left = kShortDeltaLimit; left > 0; left /= kBase - kTMax) ++digits;
+    return digits;
+}();
+
+// The threshold of digit j under bias b is k - b clamped to [kTMin, kTMax], with
+// k = kBase * (j + 1): one entry of this run of clamped values, read kBase entries apart
+// from one digit to the next, starting at the entry for kBase - b.
+constexpr auto kClampedThresholds = [] {
+    std::array<std::uint8_t, kLargestShortBias + kBase * kMostShortDigits> clamped{};
+    for (std::size_t i = 0; i < clamped.size(); ++i) {
+        const auto k = static_cast<std::int64_t>(i) + static_cast<std::int64_t>(kBase) -
+                       static_cast<std::int64_t>(kLargestShortBias);
+        clamped[i] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(k, kTMin, kTMax));
+    }
+    return clamped;
+}();
+
+// adapt for a delta below kShortDeltaLimit, already damped, and at most 64 points, given as
+// where the thresholds of the next number's digits start among kClampedThresholds: the
+// entry for kBase - bias, which moves one entry down for each the bias grows.
+const std::uint8_t* adapt_damped_short(std::uint32_t damped, std::uint32_t points) noexcept {
+    std::uint32_t delta = damped + divide_short(damped, points);
+    const std::uint8_t* thresholds = kClampedThresholds.data() + kLargestShortBias;
+    while (delta > kMaxAdaptedDelta) {
+        delta /= kBase - kTMin;
+        thresholds -= kBase;
+    }
+    return thresholds - kAdaptTail[delta];
+}
+
+// put_delta for a delta below kShortDeltaLimit, with the thresholds adapt_damped_short gave.
+template <class Output>
+void put_short_delta(std::uint32_t delta, const std::uint8_t* threshold, Output& out) noexcept {
+    for (;; threshold += kBase) {
+        const std::uint32_t t = *threshold;
+        if (delta < t) break;
+        const std::uint32_t divisor = kBase - t;
+        const std::uint32_t quotient = divide_short(delta - t, divisor);
+        out.put(encode_digit(delta - quotient * divisor));
+        delta = quotient;
+    }
+    out.put(encode_digit(delta));
+}
+
+// put_short_delta under the initial bias, for the first insertion: the thresholds of its
+// digits are constants, so every quotient is a multiplication by a constant and no table is
+// read. That first delta carries a label's largest number, most of its digits.
+template <std::uint32_t kDigit = 0, class Output>
+void put_first_short_delta(std::uint32_t delta, Output& out) noexcept {
+    constexpr std::uint32_t t = threshold<std::uint32_t>(kBase * (kDigit + 1), kInitialBias);
+    if constexpr (kDigit + 1 < kMostShortDigits) {
+        if (delta >= t) {
+            const std::uint32_t quotient = divide_short(delta - t, kBase - t);
+            out.put(encode_digit(delta - quotient * (kBase - t)));
+            put_first_short_delta<kDigit + 1>(quotient, out);
+            return;
+        }
+    }
+    out.put(encode_digit(delta));
+}
+
 // The encoder for labels of up to kLongestShort code points, where rescanning the label for
 // every distinct code point costs more than the insertions themselves. The insertions are
 // made in order of value, equal values left to right: an insertion sort of the non-basic
 // code points, taken left to right and kept stable, orders them so. The insertion's index is
-// the number of positions to its left filled by then: the basic code points there, and the
-// code points there that come before it in that order, which are exactly those the sort
-// finds smaller or equal when it places it, so its slot in the sorted prefix counts them.
-// Each sorted entry packs the value above that index, and the delta is the distance between
-// successive (value, index) states.
+// the number of positions to its left filled by then: all of them but those holding code
+// points that come after it in that order, which are exactly those the sort passes when it
+// places it. Each sorted entry packs the value above that index, and the delta is the
+// distance between successive (value, index) states.
 template <class Output>
 void encode_short(std::u32string_view label, Output& result) noexcept {
     constexpr unsigned kIndexBits = 7;
@@ -157,40 +261,57 @@ void encode_short(std::u32string_view label, Output& result) noexcept {
     // Written through a copy held in registers: every character stored through the caller's
     // output could alias its position, which would then be reloaded after each one.
     Output out = result;
-    std::uint32_t entries[kLongestShort];
-    std::uint32_t count = 0;
-    std::uint32_t basic = 0;
-    for (const char32_t c : label) {
+    // entries[0] is below every entry, so the sort stops there without counting its slots.
+    std::uint32_t entries[kLongestShort + 1];
+    entries[0] = 0;
+    std::uint32_t* const sorted = entries + 1;
+    std::uint32_t* sorted_end = sorted;
+    for (std::uint32_t position = 0; position < label.size(); ++position) {
+        const char32_t c = label[position];
         if (c < kInitialN) {
             out.put(static_cast<char>(c));
-            ++basic;
             continue;
         }
-        // Everything before it in the sorted prefix is to its left: the slot it takes is
-        // the number of those it does not pass.
-        const std::uint32_t above = (static_cast<std::uint32_t>(c) << kIndexBits) | kIndexMask;
-        std::uint32_t slot = count++;
-        for (; slot > 0 && entries[slot - 1] > above; --slot) entries[slot] = entries[slot - 1];
-        entries[slot] = (static_cast<std::uint32_t>(c) << kIndexBits) | (basic + slot);
+        // Its position, less one for each code point the sort passes.
+        std::uint32_t entry = (static_cast<std::uint32_t>(c) << kIndexBits) | position;
+        const std::uint32_t above = entry | kIndexMask;
+        std::uint32_t* slot = sorted_end++;
+        for (; slot[-1] > above; --slot, --entry) *slot = slot[-1];
+        *slot = entry;
     }
+    const auto basic = static_cast<std::uint32_t>(label.size() - (sorted_end - sorted));
     if (basic > 0) out.put(kDelimiter);
 
     // Under 0x10FFFF * 65 every state fits 32 bits; the differences wrap back to the true,
     // non-negative delta.
+    const std::uint32_t* entry = sorted;
+    const std::uint32_t* const end = sorted_end;
     std::uint32_t n = kInitialN;
     std::uint32_t next_index = 0;
-    std::uint32_t bias = kInitialBias;
-    std::uint32_t handled = basic;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t value = entries[i] >> kIndexBits;
-        const std::uint32_t index = entries[i] & kIndexMask;
-        const std::uint32_t delta = (value - n) * (handled + 1) + index - next_index;
-        put_delta<std::uint32_t>(delta, bias, out);
-        // The bias after the last insertion would bind no further digit.
-        if (i + 1 < count) bias = adapt<std::uint32_t>(delta, handled + 1, handled == basic);
+    // The length of the text once the next code point is in: the step of the delta per value,
+    // and the points the bias adapts to after that insertion.
+    std::uint32_t length = basic + 1;
+    const auto next_delta = [&] {
+        const std::uint32_t value = *entry >> kIndexBits;
+        const std::uint32_t index = *entry & kIndexMask;
+        ++entry;
+        const std::uint32_t delta = (value - n) * length + index - next_index;
         n = value;
         next_index = index + 1;
-        ++handled;
+        return delta;
+    };
+    if (entry != end) {
+        // The first delta is damped harder than the later ones; the bias after the last
+        // insertion would bind no further digit, so it is never worked out.
+        std::uint32_t delta = next_delta();
+        put_first_short_delta(delta, out);
+        std::uint32_t damped = delta / kDamp;
+        while (entry != end) {
+            const std::uint8_t* thresholds = adapt_damped_short(damped, length++);
+            delta = next_delta();
+            put_short_delta(delta, thresholds, out);
+            damped = delta / 2;
+        }
     }
     result = out;
 }

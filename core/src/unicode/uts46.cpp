@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +44,13 @@ public:
 
     void commit(const char32_t* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
 
+    // The position in the name of `at`, a pointer into the latest room().
+    std::size_t offset(const char32_t* at) const noexcept {
+        return static_cast<std::size_t>(at - data_);
+    }
+
+    std::size_t size() const noexcept { return size_; }
+
     void assign(std::u32string_view text) {
         size_ = 0;
         append(text);
@@ -77,6 +86,60 @@ bool is_ascii(std::u32string_view text) noexcept {
 // After mapping, upper-case ASCII is gone, so the prefix has only this one spelling.
 bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with(kAcePrefix); }
 
+// Where the labels of the mapped name end and which of them hold a code point above U+007F,
+// noted by the mapping pass as it writes them, so that no later pass has to split the name
+// or look for non-ASCII again. A name of more labels than the record holds, or one that
+// normalization rewrote, is split afresh instead.
+class LabelEnds {
+public:
+    // Ends a label at `end`: the position of the dot after it, or the end of the name.
+    void add(std::size_t end, bool non_ascii) noexcept {
+        if (count_ < kMaxLabels) labels_[count_] = {end, non_ascii};
+        ++count_;
+    }
+
+    // Drops the record: the name was rewritten after the labels were noted.
+    void forget() noexcept { count_ = kMaxLabels + 1; }
+
+    // Hands each label of `mapped` to `visit(label, ascii)` in order until `visit` returns
+    // false; returns whether every label was visited.
+    template <class Visit>
+    bool for_each(std::u32string_view mapped, Visit visit) const {
+        if (count_ > kMaxLabels) return for_each_found(mapped, visit);
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Label& label = labels_[i];
+            const std::u32string_view text(mapped.data() + start, label.end - start);
+            if (!visit(text, !label.non_ascii)) return false;
+            start = label.end + 1;
+        }
+        return true;
+    }
+
+private:
+    // Room for every label of the usual name; the rest are split afresh.
+    static constexpr std::size_t kMaxLabels = 32;
+
+    struct Label {
+        std::size_t end;
+        bool non_ascii;
+    };
+
+    template <class Visit>
+    static bool for_each_found(std::u32string_view mapped, Visit visit) {
+        while (true) {
+            const std::size_t dot = mapped.find(kLabelSeparator);
+            const std::u32string_view label = mapped.substr(0, dot);
+            if (!visit(label, is_ascii(label))) return false;
+            if (dot == std::u32string_view::npos) return true;
+            mapped.remove_prefix(dot + 1);
+        }
+    }
+
+    std::array<Label, kMaxLabels> labels_;
+    std::size_t count_ = 0;
+};
+
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
 static_assert((kZeroWidthNonJoiner | 1) == kZeroWidthJoiner);
@@ -108,6 +171,13 @@ public:
     // no right-to-left bidi class.
     void add_ascii() noexcept { last_combining_class_ = 0; }
 
+    // Takes a code point that stands for itself and is a starter in NFC (is_valid_starter):
+    // add_output without the combining classes, which cannot break the order.
+    void add_starter(const generated::IdnaRow& row) noexcept {
+        last_combining_class_ = 0;
+        flags_ |= row.output_flags;
+    }
+
     // Takes what a non-ASCII code point of the name puts into the mapped name, from the facts
     // its row carries: the same as adding those code points one by one. Without a branch:
     // scripts mix these facts unpredictably.
@@ -135,15 +205,70 @@ private:
     std::uint8_t last_combining_class_ = 0;
 };
 
-// Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, then
-// puts the result into NFC; returns what the later rules need to know of it, or nothing for
-// a code point that no name may hold. ASCII never reaches the table: with UseSTD3ASCIIRules
-// off, A to Z map to a to z and every other ASCII character is valid. The facts are a local
-// of their own: kept behind a reference, they would be stored again after every code point
-// written, which their byte-sized fields may alias.
+// Whether a code point stands for itself in the mapped name and is a starter that passes the
+// NFC quick check. For a valid code point the first and last combining classes are its own.
+// The three bytes that tell are read in one load where the row's layout is known; the answer
+// is the same either way.
+bool is_valid_starter(const generated::IdnaRow& row) noexcept {
+    using generated::IdnaRow;
+    if constexpr (std::endian::native == std::endian::little && sizeof(IdnaRow) == 8) {
+        constexpr auto at = [](std::size_t offset, std::uint8_t value) {
+            return std::uint64_t{value} << (8 * offset);
+        };
+        constexpr std::uint64_t kMask =
+            at(offsetof(IdnaRow, status), 0xFF) |
+            at(offsetof(IdnaRow, output_first_combining_class), 0xFF) |
+            at(offsetof(IdnaRow, output_flags), generated::kOutputNfcQuick);
+        constexpr std::uint64_t kPlain =
+            at(offsetof(IdnaRow, status), static_cast<std::uint8_t>(IdnaStatus::valid)) |
+            at(offsetof(IdnaRow, output_flags), generated::kOutputNfcQuick);
+        std::uint64_t bytes;
+        std::memcpy(&bytes, &row, sizeof bytes);
+        return (bytes & kMask) == kPlain;
+    } else {
+        return static_cast<IdnaStatus>(row.status) == IdnaStatus::valid &&
+               row.output_first_combining_class == 0 &&
+               (row.output_flags & generated::kOutputNfcQuick) != 0;
+    }
+}
+
+// Every surrogate is disallowed by the mapping table: a surrogate among a str's code units
+// fails the conversion at its lookup, with no test of its own.
+constexpr bool table_disallows_surrogates() noexcept {
+    for (char32_t c = 0xD800; c <= 0xDFFF; ++c) {
+        const generated::IdnaRow& row = generated::kIdnaRows[generated::two_stage_lookup(
+            generated::kIdnaRowIndexStage1, generated::kIdnaRowIndexStage2,
+            generated::kIdnaRowIndexShift, c)];
+        if (static_cast<IdnaStatus>(row.status) != IdnaStatus::disallowed) return false;
+    }
+    return true;
+}
+static_assert(table_disallows_surrogates());
+
+// The code point at `pos` for the mapping pass, moving `pos` past it: a str's code unit as it
+// is, or a code point decoded from UTF-8 (false for ill-formed UTF-8).
+template <class Unit>
+bool next_code_point_to_map(std::span<const Unit> units, std::size_t& pos, char32_t& c) noexcept {
+    c = units[pos++];
+    return true;
+}
+
+bool next_code_point_to_map(std::string_view text, std::size_t& pos, char32_t& c) noexcept {
+    return next_code_point(text, pos, c);
+}
+
+// Maps every code point of `name` by the UTS #46 table into `mapped` as it decodes it, noting
+// its labels in `labels`, then puts the result into NFC; returns what the later rules need
+// to know of it, or nothing for a code point that no name may hold. ASCII never reaches the table:
+// with UseSTD3ASCIIRules off, A to Z map to a to z and every other ASCII character is valid. The
+// facts are a local of their own: kept behind a reference, they would be stored again after every
+// code point written, which their byte-sized fields may alias; so is `name`, taken by value, whose
+// bounds would otherwise be loaded again after every store.
 template <class Text>
-std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mapped) {
+std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped,
+                                             LabelEnds& labels) {
     MappedFacts facts;
+    bool label_non_ascii = false;
     // A unit is never more than one code point of the mapped name, and neither is an ASCII
     // or valid code point: room for the rest of the name is made at the start and again
     // after each replacement, the only thing that may be longer.
@@ -153,41 +278,61 @@ std::optional<MappedFacts> map_and_normalize(const Text& name, MappedName& mappe
             do {
                 const char32_t unit = unit_at(name, pos);
                 if (unit >= 0x80) break;
+                if (unit == kLabelSeparator) {
+                    labels.add(mapped.offset(out), label_non_ascii);
+                    label_non_ascii = false;
+                }
                 *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
             } while (++pos < name.size());
             facts.add_ascii();
             continue;
         }
         char32_t c;
-        if (!next_code_point(name, pos, c)) return std::nullopt;
+        if (!next_code_point_to_map(name, pos, c)) return std::nullopt;
         const generated::IdnaRow& row = idna_row(c);
-        // Most code points of a name stand for themselves.
-        if (static_cast<IdnaStatus>(row.status) == IdnaStatus::valid) {
+        // Most code points of a name stand for themselves, and most of those are starters.
+        if (is_valid_starter(row)) {
             *out++ = c;
-            facts.add_output(row);
+            label_non_ascii = true;
+            facts.add_starter(row);
             continue;
         }
         switch (static_cast<IdnaStatus>(row.status)) {
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
                 *out++ = c;
+                label_non_ascii = true;
                 facts.add_output(row);
                 break;
-            case IdnaStatus::mapped:
+            case IdnaStatus::mapped: {
                 mapped.commit(out);
-                mapped.append(idna_replacement(row));
+                // A replacement may be ASCII, and may hold a dot (U+3002 IDEOGRAPHIC FULL
+                // STOP is one).
+                const std::u32string_view replacement = idna_replacement(row);
+                for (std::size_t i = 0; i < replacement.size(); ++i) {
+                    if (replacement[i] == kLabelSeparator) {
+                        labels.add(mapped.size() + i, label_non_ascii);
+                        label_non_ascii = false;
+                    } else {
+                        label_non_ascii |= replacement[i] >= 0x80;
+                    }
+                }
+                mapped.append(replacement);
                 out = mapped.room(name.size() - pos);
                 facts.add_output(row);
                 break;
+            }
             case IdnaStatus::ignored: break;
             case IdnaStatus::disallowed: return std::nullopt;
         }
     }
     mapped.commit(out);
+    labels.add(mapped.size(), label_non_ascii);
     if (!facts.nfc_quick()) {
         std::u32string normalized(mapped.view());
         normalize_nfc(normalized);
         mapped.assign(normalized);
+        labels.forget();
         facts.reset();
         for (const char32_t c : normalized) facts.add(c);
     }
@@ -303,22 +448,26 @@ private:
     bool first_ = true;
 };
 
-// Checks one label and hands it to `sink`.
-bool convert_label(std::u32string_view label, const MappedFacts& facts, DecodedBidi& bidi,
-                   AsciiLabelSink& sink) {
-    if (is_ascii(label)) {
-        if (is_ace_label(label)) {
-            // An "xn--" label keeps its ASCII form once its decoded form passes; Punycode has
-            // one spelling per text, so encoding the decoded form again would give it back.
-            std::u32string decoded;
-            if (!punycode_decode(label.substr(kAcePrefix.size()), decoded) || is_ascii(decoded)) {
-                return false;
-            }
-            if (is_ace_label(decoded)) return false;
-            if (!is_unchanged_by_mapping(decoded)) return false;
-            if (!meets_label_criteria(decoded, true)) return false;
-            bidi.add(decoded);
-        }
+// Whether an "xn--" label keeps its ASCII form: its decoded form passes. Punycode has one
+// spelling per text, so encoding the decoded form again would give the label back. Out of
+// line: the decoded text's storage would otherwise weigh on every label's checks.
+[[gnu::noinline]] bool ace_label_passes(std::u32string_view label, DecodedBidi& bidi) {
+    std::u32string decoded;
+    if (!punycode_decode(label.substr(kAcePrefix.size()), decoded) || is_ascii(decoded)) {
+        return false;
+    }
+    if (is_ace_label(decoded)) return false;
+    if (!is_unchanged_by_mapping(decoded)) return false;
+    if (!meets_label_criteria(decoded, true)) return false;
+    bidi.add(decoded);
+    return true;
+}
+
+// Checks one label, which `ascii` says holds only ASCII, and hands it to `sink`.
+bool convert_label(std::u32string_view label, bool ascii, const MappedFacts& facts,
+                   DecodedBidi& bidi, AsciiLabelSink& sink) {
+    if (ascii) {
+        if (is_ace_label(label) && !ace_label_passes(label, bidi)) return false;
         return sink.ascii_label(label);
     }
     if (is_ace_label(label)) return false;
@@ -329,14 +478,10 @@ bool convert_label(std::u32string_view label, const MappedFacts& facts, DecodedB
 // In a bidi domain name every label is bound by the rule. The labels of the mapped name are
 // checked here, once the name is known to be one, so that a name without right-to-left text
 // never looks them up; an "xn--" label is checked in its decoded form instead.
-bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
-    while (true) {
-        const std::size_t dot = mapped.find(kLabelSeparator);
-        const std::u32string_view label = mapped.substr(0, dot);
-        if (!is_ace_label(label) && !bidi_label_facts(label).satisfies_rule) return false;
-        if (dot == std::u32string_view::npos) return true;
-        mapped.remove_prefix(dot + 1);
-    }
+bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped, const LabelEnds& labels) {
+    return labels.for_each(mapped, [](std::u32string_view label, bool) {
+        return is_ace_label(label) || bidi_label_facts(label).satisfies_rule;
+    });
 }
 
 // Everything after the mapping pass reads the mapped name alone, whatever form the name
@@ -344,19 +489,19 @@ bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped) noexcept {
 template <class Text>
 bool convert_name(const Text& name, AsciiLabelSink& sink) {
     MappedName mapped;
-    const std::optional<MappedFacts> facts = map_and_normalize(name, mapped);
+    LabelEnds labels;
+    const std::optional<MappedFacts> facts = map_and_normalize(name, mapped, labels);
     if (!facts) return false;
 
     DecodedBidi decoded_bidi;
-    std::u32string_view rest = mapped.view();
-    while (true) {
-        const std::size_t dot = rest.find(kLabelSeparator);
-        if (!convert_label(rest.substr(0, dot), *facts, decoded_bidi, sink)) return false;
-        if (dot == std::u32string_view::npos) break;
-        rest.remove_prefix(dot + 1);
-    }
+    const bool converted =
+        labels.for_each(mapped.view(), [&](std::u32string_view label, bool ascii) {
+            return convert_label(label, ascii, *facts, decoded_bidi, sink);
+        });
+    if (!converted) return false;
     if (!facts->has_right_to_left() && !decoded_bidi.has_right_to_left) return true;
-    return decoded_bidi.labels_satisfy_rule && mapped_labels_satisfy_bidi_rule(mapped.view());
+    return decoded_bidi.labels_satisfy_rule &&
+           mapped_labels_satisfy_bidi_rule(mapped.view(), labels);
 }
 
 }  // namespace
