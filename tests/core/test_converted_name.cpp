@@ -15,9 +15,12 @@
 #include "domain/ascii_name.h"
 #include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "repeated_text.h"
 #include "unicode/utf8.h"
 
 namespace {
+
+using quillet::testing_support::repeat;
 
 bool is_ldh(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
@@ -72,12 +75,6 @@ std::string describe(const Outcome<std::string>& outcome) {
         return "kind " + std::to_string(static_cast<int>(*kind));
     }
     return "\"" + std::get<std::string>(outcome) + "\"";
-}
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
 }
 
 struct VerdictCase {

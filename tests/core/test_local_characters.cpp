@@ -16,6 +16,7 @@
 #include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "guard_page.h"
+#include "repeated_text.h"
 #include "rules/character_sets.h"
 #include "unicode/code_unit_text.h"
 #include "unicode/nfc.h"
@@ -24,15 +25,11 @@
 
 namespace {
 
+using quillet::testing_support::repeat;
+
 using quillet::check_local_characters;
 using quillet::LocalScan;
 using Kind = quillet::ValidationErrorKind;
-
-std::string repeat(std::string_view piece, std::size_t times) {
-    std::string out;
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 std::string describe(const LocalScan& scan) {
     if (scan.kind) return "kind " + std::to_string(static_cast<int>(*scan.kind));

@@ -13,7 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "repeated_text.h"
+
 namespace {
+
+using quillet::testing_support::repeat;
 
 struct Uts46Case {
     std::string_view name;
@@ -122,12 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "a label that changes script"},
         Uts46Case{"a\u0308.b\u0308.c", "xn--4ca.xn--b-ccb.c",
                   "labels of a name that NFC rewrites, found again"}));
-
-std::string repeat(std::string_view text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
 
 // Names of more labels than the mapping pass notes (32), with what decides the outcome on
 // either side of that count.

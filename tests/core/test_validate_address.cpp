@@ -15,21 +15,18 @@
 
 #include "code_unit_forms.h"
 #include "internal_fault.h"
+#include "repeated_text.h"
 #include "validator/text.h"
 
 namespace {
+
+using quillet::testing_support::repeat;
 
 using quillet::RecordStorage;
 using quillet::validate_address;
 using quillet::validate_address_by_general_rules;
 using quillet::ValidatedAddress;
 using Kind = quillet::ValidationErrorKind;
-
-std::string repeat(std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------
 // Which kind, if any: each kind, and the order in which the rules are tried.
@@ -380,9 +377,9 @@ const std::vector<PlainCase> kPlainRows = {
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPlainRows));
 
 // ---------------------------------------------------------------------------------------
-// Given the code units of the str an address was encoded from, the domain's conversion reads
-// them instead of the UTF-8: it must find the domain's first and last code point wherever
-// trimming and the local part's characters put them.
+// Given the code units of the str an address was encoded from, the local-part pass and the
+// domain's conversion read them instead of the UTF-8: they must find their parts' first and
+// last code points wherever trimming and the local part's characters put them.
 
 struct CodeUnitCase {
     std::string address;

@@ -8,7 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "repeated_text.h"
+
 namespace {
+
+using quillet::testing_support::repeat;
 
 using quillet::validate_domain;
 using quillet::ValidationErrorKind;
@@ -37,12 +41,6 @@ TEST_P(ValidateDomainTable, Outcome) {
             << c.why << ": refused with " << std::get<Kind>(got);
         EXPECT_EQ(std::get<std::string>(got), std::get<std::string>(c.expected)) << c.why;
     }
-}
-
-std::string repeat(std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
 }
 
 // 253 bytes: three labels of 63 letters and one of 61, joined by dots.

@@ -97,9 +97,34 @@ std::uint64_t decode_digit(char32_t c) noexcept {
     return kBase;
 }
 
-// The longest number one delta can need: every digit but the last divides what is left by
-// at least kBase - kTMax = 10, so a 64-bit delta needs at most 21 digits.
-constexpr std::size_t kMaxDigitsPerDelta = 21;
+constexpr auto kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The number of decimal digits of `value` (at least 1): from its binary width, since
+// 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
+constexpr unsigned decimal_digits(std::uint64_t value) noexcept {
+    value |= 1;  // 0 has one digit, like 1; no other value changes its count
+    const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
+    return below + (value >= kPowersOfTen[below] ? 1 : 0);
+}
+
+// The most characters the number of a delta below `limit` takes: each digit but the last of
+// it divides what is left by at least kBase - kTMax = 10, so one digit more than the limit
+// has decimal digits.
+constexpr std::size_t most_digits_below(std::uint64_t limit) noexcept {
+    return 1 + decimal_digits(limit);
+}
+
+// The longest number one delta can need, a 64-bit one.
+constexpr std::size_t kMaxDigitsPerDelta =
+    most_digits_below(std::numeric_limits<std::uint64_t>::max());
 
 // Where encode_in puts the characters of the form: a buffer with room for them all, or
 // nowhere, only counting them (the size of a label's form, for the domain check's verdict).
@@ -179,13 +204,8 @@ constexpr std::uint32_t kLargestShortBias = [] {
 }();
 static_assert(kInitialBias <= kLargestShortBias);
 
-// The most characters one number under kShortDeltaLimit takes: every digit but the last
-// divides what is left by at least kBase - kTMax = 10.
-constexpr std::uint32_t kMostShortDigits = [] {
-    std::uint32_t digits = 1;
-    for (std::uint32_t left = kShortDeltaLimit; left > 0; left /= kBase - kTMax) ++digits;
-    return digits;
-}();
+// The most characters one number under kShortDeltaLimit takes.
+constexpr std::size_t kMostShortDigits = most_digits_below(kShortDeltaLimit);
 
 // The threshold of digit j under bias b is k - b clamped to [kTMin, kTMax], with
 // k = kBase * (j + 1): one entry of this run of clamped values, read kBase entries apart
@@ -423,31 +443,6 @@ bool encode_through(std::u32string_view label, Deliver deliver) {
     BufferOutput out(output);
     if (!encode_to(label, out)) return false;
     return deliver(std::string_view(output, out.size()));
-}
-
-constexpr auto kPowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (std::uint64_t& p : powers) {
-        p = power;
-        power *= 10;
-    }
-    return powers;
-}();
-
-// The number of decimal digits of `value` (at least 1): from its binary width, since
-// 1233 / 4096 is just above log10(2), then one comparison with a power of ten.
-constexpr unsigned decimal_digits(std::uint64_t value) noexcept {
-    value |= 1;  // 0 has one digit, like 1; no other value changes its count
-    const unsigned below = static_cast<unsigned>(std::bit_width(value) * 1233) >> 12;
-    return below + (value >= kPowersOfTen[below] ? 1 : 0);
-}
-
-// The most characters the number of a delta below `limit` takes: each digit but the last of
-// it divides what is left by at least kBase - kTMax = 10, so one digit more than the limit
-// has decimal digits.
-constexpr std::size_t most_digits_below(std::uint64_t limit) noexcept {
-    return 1 + decimal_digits(limit);
 }
 
 // The most characters the number of one insertion takes in a label of `code_points` code

@@ -32,7 +32,8 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
 // address known to hold a byte of 0x80 or above, which that pass would classify byte by byte
 // only to refuse.
 // `units`, when not null, are the code units of the str that `address` is the UTF-8 form of:
-// the domain's IDNA conversion then reads its code points there instead of decoding them.
+// the local-part pass and the domain's IDNA conversion then read its code points there
+// instead of decoding them.
 Outcome<ValidatedAddress*> validate_address_by_general_rules(
     std::string_view address, bool allow_smtputf8, RecordStorage storage,
     const unicode::CodeUnitText* units = nullptr);
