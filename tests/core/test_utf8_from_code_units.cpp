@@ -1,6 +1,6 @@
 // The UTF-8 writer of a str's code units, for each of the three widths, against the core's
 // encoder of one code point at a time.
-#include "lib/utf8_from_code_units.h"
+#include "unicode/utf8_from_code_units.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace quillet::python;
+using namespace quillet::unicode;
 
 constexpr char kCanary = '\x5A';
 constexpr std::size_t kCanarySize = 8;

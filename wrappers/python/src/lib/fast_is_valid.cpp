@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -19,13 +18,15 @@
 #include "simd/kernel.h"
 #include "unicode/code_units.h"
 #include "unicode/utf8.h"
+#include "unicode/utf8_from_code_units.h"
 #include "unicode/white_space.h"
 #include "validator/text.h"
 
 namespace quillet {
 namespace {
 
-using unicode::utf8_length;
+using unicode::at_least_bytes;
+using unicode::at_most_bytes;
 
 // The size of the local part, checked character by character while looking for the '@' that
 // ends it; nothing when no '@' comes within the 64-byte limit, a character breaks a rule or
@@ -132,30 +133,6 @@ std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) n
     const std::size_t first = first_bit_from(at, 0, units);
     if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
     return first;
-}
-
-// The most bytes that one unit of this width takes in UTF-8.
-template <class Unit>
-constexpr std::size_t kMaxUnitBytes = utf8_length(std::numeric_limits<Unit>::max());
-
-template <class Unit>
-std::size_t utf8_size(std::span<const Unit> units) noexcept {
-    std::size_t size = 0;
-    for (const Unit unit : units) size += utf8_length(unit);
-    return size;
-}
-
-// Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The
-// number of units mostly settles it: every unit takes one byte at least and
-// kMaxUnitBytes at most. Only otherwise are the bytes counted.
-template <class Unit>
-bool at_most_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
-    return units.size() * kMaxUnitBytes<Unit> <= limit || utf8_size(units) <= limit;
-}
-
-template <class Unit>
-bool at_least_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
-    return units.size() >= limit || utf8_size(units) >= limit;
 }
 
 // The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the

@@ -1,15 +1,15 @@
 // The UTF-8 form of a run of code units as a str stores its characters: one byte (up to
-// U+00FF), two bytes (up to U+FFFF) or four bytes per character. No Python here, so the C++
-// tests hold it against the core's encoder.
+// U+00FF), two bytes (up to U+FFFF) or four bytes per character; written, or only measured.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "unicode/code_units.h"
 
-namespace quillet::python {
+namespace quillet::unicode {
 
 // The most UTF-8 bytes one code unit of this width can take: U+00FF takes two, U+FFFF three.
 template <class Unit>
@@ -81,4 +81,25 @@ std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) no
     return size;
 }
 
-}  // namespace quillet::python
+// Bytes of the UTF-8 form of `units`, none of them a surrogate, counted one by one.
+template <class Unit>
+std::size_t utf8_size(std::span<const Unit> units) noexcept {
+    std::size_t size = 0;
+    for (const Unit unit : units) size += utf8_length(unit);
+    return size;
+}
+
+// Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The
+// number of units mostly settles it: every unit takes one byte at least and
+// kMaxUtf8PerUnit at most. Only otherwise are the bytes counted.
+template <class Unit>
+bool at_most_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() * kMaxUtf8PerUnit<Unit> <= limit || utf8_size(units) <= limit;
+}
+
+template <class Unit>
+bool at_least_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() >= limit || utf8_size(units) >= limit;
+}
+
+}  // namespace quillet::unicode
