@@ -17,13 +17,15 @@ inline constexpr std::size_t kMaxUtf8PerUnit = sizeof(Unit) == 1   ? 2
                                                : sizeof(Unit) == 2 ? 3
                                                                    : 4;
 
-using unicode::is_surrogate;
+// Bytes past the end of a form that a writer of it may put, within the room its units
+// bound: writers store whole words and move on by the size of what they hold.
+inline constexpr std::size_t kUtf8Overrun = 8;
 
 // Writes the UTF-8 form of `length` units to `out` and returns the end of what it wrote; null
 // when a unit is a lone surrogate (what was written is then of no use). One pass, with only
 // the forms a unit of this width can take. `out` has room for length * kMaxUtf8PerUnit<Unit>
-// bytes, or for the form's utf8_size and one byte more: a one-byte unit is written two bytes
-// at a time.
+// bytes, or for the form's utf8_size and kUtf8Overrun bytes more: a one-byte unit is written
+// two bytes at a time.
 template <class Unit>
 char* write_utf8(const Unit* units, std::size_t length, char* out) noexcept {
     bool surrogate = false;

@@ -6,8 +6,9 @@
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
-#include "unicode/utf8_from_code_units.h"
+#include "simd/ucs2_to_utf8.h"
 #include "unicode/code_units.h"
+#include "unicode/utf8_from_code_units.h"
 
 namespace quillet::python {
 namespace {
@@ -86,9 +87,14 @@ bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
             bool surrogate = false;
             const std::size_t size = unicode::utf8_size(units, length, surrogate);
             if (surrogate) return raise_encode_error(str);
-            out = scratch.room(size + 1);  // write_utf8 may write one byte past the form
+            out = scratch.room(size + unicode::kUtf8Overrun);
         }
-        const char* end = unicode::write_utf8(units, length, out);
+        const char* end = nullptr;
+        if constexpr (sizeof(Unit) == 2) {
+            end = write_ucs2_as_utf8(units, length, out);
+        } else {
+            end = unicode::write_utf8(units, length, out);
+        }
         if (end == nullptr) return raise_encode_error(str);
         text = std::string_view(out, static_cast<std::size_t>(end - out));
         return true;
