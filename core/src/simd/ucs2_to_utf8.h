@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "unicode/utf8_from_code_units.h"
+
 namespace quillet {
 
 // unicode::write_utf8 of UCS-2 units: the same bytes, null for a lone surrogate, and the same
@@ -16,5 +18,15 @@ char* write_ucs2_as_utf8(const std::uint16_t* units, std::size_t length, char* o
 // tests, which hold it to the portable form.
 char* write_ucs2_as_utf8_sse41(const std::uint16_t* units, std::size_t length, char* out) noexcept;
 #endif
+
+// unicode::write_utf8 of the units of any width, by the fastest writer for the width.
+template <class Unit>
+char* write_units_as_utf8(const Unit* units, std::size_t length, char* out) noexcept {
+    if constexpr (sizeof(Unit) == 2) {
+        return write_ucs2_as_utf8(units, length, out);
+    } else {
+        return unicode::write_utf8(units, length, out);
+    }
+}
 
 }  // namespace quillet

@@ -83,12 +83,11 @@ std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) no
     return size;
 }
 
-// Bytes of the UTF-8 form of `units`, none of them a surrogate, counted one by one.
+// Bytes of the UTF-8 form of `units`, none of them a surrogate.
 template <class Unit>
 std::size_t utf8_size(std::span<const Unit> units) noexcept {
-    std::size_t size = 0;
-    for (const Unit unit : units) size += utf8_length(unit);
-    return size;
+    bool surrogate = false;
+    return utf8_size(units.data(), units.size(), surrogate);
 }
 
 // Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The

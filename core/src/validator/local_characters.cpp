@@ -173,6 +173,13 @@ struct UnitCharacters {
     }
 };
 
+// A local part given as exactly its code units: the walk ends with them.
+template <class Unit>
+struct WholeUnitCharacters : UnitCharacters<Unit> {
+    bool more(std::size_t pos, std::size_t) const noexcept { return pos < this->units.size(); }
+    bool complete(std::size_t, std::size_t) const noexcept { return true; }
+};
+
 // The walk, the same over either form; nothing when code units turn out to be too few or
 // too many for the UTF-8. Tested in order of how often each kind comes, rather than through
 // a jump table: most characters of a local part are accepted ASCII, whatever else it holds.
@@ -267,6 +274,21 @@ LocalScan check_local_characters(std::string_view local, const unicode::CodeUnit
         },
         units);
     return scan ? *scan : check_local_characters(local, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint8_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint8_t>{{local, 0}}, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint16_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint16_t>{{local, 0}}, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint32_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint32_t>{{local, 0}}, allow_smtputf8);
 }
 
 }  // namespace quillet

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "error_kind.h"
@@ -31,6 +33,14 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
 // Falls back to the UTF-8 when `units` cannot be those of `local`: too few, or of another
 // UTF-8 length.
 LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
+                                 bool allow_smtputf8) noexcept;
+
+// The same answer from the code units of a local part alone, one per code point: nothing is
+// decoded and no UTF-8 is needed. Its UTF-8 form takes local.size() + continuation_bytes.
+LocalScan check_local_characters(std::span<const std::uint8_t> local, bool allow_smtputf8) noexcept;
+LocalScan check_local_characters(std::span<const std::uint16_t> local,
+                                 bool allow_smtputf8) noexcept;
+LocalScan check_local_characters(std::span<const std::uint32_t> local,
                                  bool allow_smtputf8) noexcept;
 
 }  // namespace quillet

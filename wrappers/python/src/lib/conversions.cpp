@@ -89,12 +89,7 @@ bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
             if (surrogate) return raise_encode_error(str);
             out = scratch.room(size + unicode::kUtf8Overrun);
         }
-        const char* end = nullptr;
-        if constexpr (sizeof(Unit) == 2) {
-            end = write_ucs2_as_utf8(units, length, out);
-        } else {
-            end = unicode::write_utf8(units, length, out);
-        }
+        const char* end = write_units_as_utf8(units, length, out);
         if (end == nullptr) return raise_encode_error(str);
         text = std::string_view(out, static_cast<std::size_t>(end - out));
         return true;
