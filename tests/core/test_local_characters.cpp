@@ -48,6 +48,18 @@ void for_each_unit_form(std::string_view local, Check&& check) {
     });
 }
 
+// The pass read from the local part's own code units, in each form a str could hold it in,
+// must say `want` too.
+void expect_from_own_units(std::string_view local, bool allow_smtputf8, const std::string& want,
+                           const std::string& why) {
+    const auto forms = quillet::testing_support::code_unit_forms(local);
+    ASSERT_TRUE(forms.has_value()) << "not well-formed UTF-8";
+    quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+        EXPECT_EQ(describe(check_local_characters(units, allow_smtputf8)), want)
+            << why << " (" << width << ", own units)";
+    });
+}
+
 // ---------------------------------------------------------------------------------------
 // Each rule of the pass, and where a fast form could misplace it: the first and last byte,
 // the 16-byte length from which an ASCII part is classified whole, the 64th byte.
@@ -88,6 +100,7 @@ TEST_P(LocalCharacters, FromCodeUnits) {
         EXPECT_EQ(describe(check_local_characters(c.local, units, c.allow_smtputf8)), expected(c))
             << c.why << " (" << w << ")";
     });
+    expect_from_own_units(c.local, c.allow_smtputf8, expected(c), c.why);
 }
 
 const std::string k63 = repeat("a", 63);
@@ -310,6 +323,7 @@ TEST_P(LocalCharactersProperty, FollowsTheRulesFromEitherForm) {
                     ASSERT_EQ(describe(check_local_characters(local, units, allow)), want)
                         << local << ", " << width << ", allow " << allow;
                 });
+            expect_from_own_units(local, allow, want, local);
         }
     }
 }
