@@ -9,6 +9,7 @@
 #include "domain/converted_name.h"
 #include "domain/domain_form.h"
 #include "rules/limits.h"
+#include "simd/kernel.h"
 #include "simd/ucs2_to_utf8.h"
 #include "simd/unit_shape.h"
 #include "unicode/utf8_from_code_units.h"
@@ -68,7 +69,11 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     if (local.size() > kMaxLocalPartSize || local.front() == '.' || local.back() == '.') {
         return std::nullopt;
     }
-    const LocalScan scan = check_local_characters(local, allow_smtputf8);
+    const ChunkBits classes =
+        active_kernel().classify_short_text(std::string_view(shape.narrowed.data(), local.size()));
+    const std::optional<LocalScan> plain =
+        check_plain_local_characters(local, classes, allow_smtputf8);
+    const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);
     const std::size_t local_bytes = local.size() + scan.continuation_bytes;
     if (scan.kind || !scan.nfc || local_bytes > kMaxLocalPartSize) return std::nullopt;
 
