@@ -71,6 +71,10 @@ TEST(AcceptCodeUnits, AcceptsAddressesThatNeedOnlyChecking) {
         {"ö@" + repeat("üüüüüüüüüü.", 12) + "a", true, "a domain of exactly 253 bytes as written"},
         {"ελένη.μαρία@παράδειγμα.ελ", true, "a dot inside the local part"},
         {"ö@" + repeat("a.", 120) + "de", true, "many labels"},
+        {"ö@XN--BCHER-KVA.DE", true, "an ACE label in capitals"},
+        {"ö@ab--cd.de", true, "hyphens in the places of an ACE prefix, in no ACE label"},
+        {"ö@example.123", true, "a name ending in a digit that is no dotted number"},
+        {"ö@" + repeat("a", 40) + "." + repeat("b", 30), true, "more units than one mask holds"},
     };
     for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, true, row.why);
 }
@@ -100,6 +104,8 @@ TEST(AcceptCodeUnits, LeavesEverythingElseToTheGeneralRules) {
         {"jörg@xn--a.de", true, "an ACE label that does not decode"},
         {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, "a domain of 254 bytes as written"},
         {"ö@" + repeat("a", 64) + ".de", true, "a label of 64 bytes"},
+        {"ö@example-.de", true, "a label ending with a hyphen"},
+        {"ö@exa_mple.de", true, "a byte outside the label set"},
         {"ö@" + repeat("a.", 126) + "de", true, "more units than an address can hold"},
     };
     for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, false, row.why);

@@ -1,5 +1,6 @@
 #include "validator/accept_code_units.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
 #include "domain/domain_form.h"
+#include "domain/name_at_a_glance.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
 #include "simd/ucs2_to_utf8.h"
@@ -23,16 +25,21 @@ namespace {
 
 // The form of the domain name `domain`, from `at` + 1 to the end of the units of `shape`,
 // when every rule holds for it; false otherwise. A plain-ASCII name is judged on its
-// narrowed bytes, which are then its text; any other goes through IDNA from its units, as
-// the general rules take it. `bytes` gets the size of its UTF-8 form.
+// narrowed bytes, which are then its text: at a glance on their `classes` when the address
+// lies within them, by a full scan otherwise. Any other goes through IDNA from its units,
+// as the general rules take it. `bytes` gets the size of its UTF-8 form.
 template <class Unit>
-bool resolve_name(std::span<const Unit> domain, const UnitShape& shape, std::size_t at,
-                  std::size_t& bytes, DomainForm& form) {
+bool resolve_name(std::span<const Unit> domain, const UnitShape& shape, const ChunkBits& classes,
+                  std::size_t at, std::size_t& bytes, DomainForm& form) {
     const std::size_t end = at + 1 + domain.size();
     if (first_bit_from(shape.high, at + 1, end) == end) {
         bytes = domain.size();
-        const PlainNameCheck plain =
-            check_plain_ascii_name(std::string_view(shape.narrowed.data() + at + 1, bytes));
+        const std::string_view narrowed(shape.narrowed.data(), end);
+        if (end <= 64 && name_passes_at_a_glance(classes, narrowed, at + 1, end, false)) {
+            form.source = DomainForm::Source::MixedCaseName;  // lower-casing what may need it
+            return true;
+        }
+        const PlainNameCheck plain = check_plain_ascii_name(narrowed.substr(at + 1));
         switch (plain.verdict) {
             case PlainNameCheck::Verdict::Refused: return false;
             case PlainNameCheck::Verdict::Accepted:
@@ -69,8 +76,9 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     if (local.size() > kMaxLocalPartSize || local.front() == '.' || local.back() == '.') {
         return std::nullopt;
     }
-    const ChunkBits classes =
-        active_kernel().classify_short_text(std::string_view(shape.narrowed.data(), local.size()));
+    // The classes of the whole address where it fits them: its local part always does.
+    const ChunkBits classes = active_kernel().classify_short_text(
+        std::string_view(shape.narrowed.data(), std::min<std::size_t>(n, 64)));
     const std::optional<LocalScan> plain =
         check_plain_local_characters(local, classes, allow_smtputf8);
     const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);
@@ -81,7 +89,7 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     if (domain.front() == '[' || domain.size() > kMaxDomainSize) return std::nullopt;
     std::size_t domain_bytes = 0;
     DomainForm form;
-    if (!resolve_name(domain, shape, *at, domain_bytes, form)) return std::nullopt;
+    if (!resolve_name(domain, shape, classes, *at, domain_bytes, form)) return std::nullopt;
 
     const std::size_t ascii_size =
         form.source == DomainForm::Source::Converted ? form.converted.view().size() : domain.size();
