@@ -80,7 +80,7 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     const ChunkBits classes = active_kernel().classify_short_text(
         std::string_view(shape.narrowed.data(), std::min<std::size_t>(n, 64)));
     const std::optional<LocalScan> plain =
-        check_plain_local_characters(local, classes, allow_smtputf8);
+        check_local_characters_by_classes(local, classes, allow_smtputf8);
     const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);
     const std::size_t local_bytes = local.size() + scan.continuation_bytes;
     if (scan.kind || !scan.nfc || local_bytes > kMaxLocalPartSize) return std::nullopt;
