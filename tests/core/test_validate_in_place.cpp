@@ -145,8 +145,7 @@ TEST(ValidateInPlace, SurrogatesAnywhereAreLeftUndecided) {
             text.insert(i, 1, surrogate);
             const std::vector<std::uint16_t> units(text.begin(), text.end());
             EXPECT_FALSE(in_place_outcome(std::span<const std::uint16_t>(units), true))
-                << "U+" << std::hex << static_cast<unsigned>(surrogate) << " at " << std::dec
-                << i;
+                << "U+" << std::hex << static_cast<unsigned>(surrogate) << " at " << std::dec << i;
         }
     }
 }
