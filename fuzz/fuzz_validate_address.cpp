@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "accepted_record.h"
 #include "code_unit_forms.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
@@ -60,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const quillet::unicode::CodeUnitText text(units);
             FUZZ_CHECK(same_outcome(
                 outcome, quillet::validate_address_by_general_rules(input, allow_smtputf8, &text)));
+            // Whatever is accepted straight from the units is accepted with the same record.
+            if (const auto record =
+                    quillet::testing_support::accepted_record(text, allow_smtputf8)) {
+                FUZZ_CHECK(same_outcome(outcome, *record));
+            }
         });
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         // No check produces the catch-all kind.

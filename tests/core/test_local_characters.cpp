@@ -18,6 +18,7 @@
 #include "guard_page.h"
 #include "repeated_text.h"
 #include "rules/character_sets.h"
+#include "simd/kernel.h"
 #include "unicode/code_unit_text.h"
 #include "unicode/nfc.h"
 #include "unicode/utf8.h"
@@ -45,6 +46,27 @@ void for_each_unit_form(std::string_view local, Check&& check) {
     ASSERT_TRUE(forms.has_value()) << "not well-formed UTF-8";
     quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
         check(quillet::unicode::CodeUnitText(units), width);
+    });
+}
+
+// The pass read from the local part's own code units, in each form a str could hold it in,
+// must say `want` too: the walk, and the pass without a branch per character wherever it
+// answers (64 units or fewer, narrowed and classified by the active kernel).
+void expect_from_own_units(std::string_view local, bool allow_smtputf8, const std::string& want,
+                           const std::string& why) {
+    const auto forms = quillet::testing_support::code_unit_forms(local);
+    ASSERT_TRUE(forms.has_value()) << "not well-formed UTF-8";
+    quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+        const std::string label = why + " (" + width + ", own units)";
+        EXPECT_EQ(describe(check_local_characters(units, allow_smtputf8)), want) << label;
+        if (units.empty() || units.size() > 64) return;
+        std::string narrowed;
+        for (const auto unit : units) narrowed += static_cast<char>(unit < 0x80 ? unit : 0x80);
+        const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(narrowed);
+        if (const auto plain =
+                quillet::check_plain_local_characters(units, classes, allow_smtputf8)) {
+            EXPECT_EQ(describe(*plain), want) << label << ", without branches";
+        }
     });
 }
 
@@ -88,6 +110,7 @@ TEST_P(LocalCharacters, FromCodeUnits) {
         EXPECT_EQ(describe(check_local_characters(c.local, units, c.allow_smtputf8)), expected(c))
             << c.why << " (" << w << ")";
     });
+    expect_from_own_units(c.local, c.allow_smtputf8, expected(c), c.why);
 }
 
 const std::string k63 = repeat("a", 63);
@@ -310,6 +333,7 @@ TEST_P(LocalCharactersProperty, FollowsTheRulesFromEitherForm) {
                     ASSERT_EQ(describe(check_local_characters(local, units, allow)), want)
                         << local << ", " << width << ", allow " << allow;
                 });
+            expect_from_own_units(local, allow, want, local);
         }
     }
 }

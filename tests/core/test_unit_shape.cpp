@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/unit_shape.h"
+#include "simd/unit_shape.h"
 
 namespace {
 

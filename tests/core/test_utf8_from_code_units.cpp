@@ -1,21 +1,25 @@
-// The UTF-8 writer of a str's code units, for each of the three widths, against the core's
-// encoder of one code point at a time.
-#include "lib/utf8_from_code_units.h"
+// The UTF-8 writers of a str's code units, for each of the three widths and the vector form
+// of two-byte units, against the core's encoder of one code point at a time.
+#include "unicode/utf8_from_code_units.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "simd/ucs2_to_utf8.h"
 #include "unicode/utf8.h"
 
 namespace {
 
-using namespace quillet::python;
+using namespace quillet::unicode;
 
 constexpr char kCanary = '\x5A';
 constexpr std::size_t kCanarySize = 8;
@@ -27,15 +31,52 @@ std::string reference_form(const std::vector<Unit>& units) {
     return out;
 }
 
-// Writes `units` into a room of `room_size` bytes followed by canary bytes, checks that no
-// canary was touched and that the three functions agree on a lone surrogate, and returns the
-// form (nullopt for a lone surrogate).
 template <class Unit>
-std::optional<std::string> written_into(const std::vector<Unit>& units, std::size_t room_size) {
+using Writer = char* (*)(const Unit*, std::size_t, char*) noexcept;
+
+// Writes `units` with `writer` into a room of `room_size` bytes followed by canary bytes,
+// checks that no canary was touched, and returns the end of the form (null for a lone
+// surrogate) in `end` and the room.
+template <class Unit>
+std::vector<char> write_into(Writer<Unit> writer, const std::vector<Unit>& units,
+                             std::size_t room_size, const char*& end) {
     std::vector<char> room(room_size + kCanarySize, kCanary);
-    const char* end = write_utf8(units.data(), units.size(), room.data());
+    end = writer(units.data(), units.size(), room.data());
     for (std::size_t i = room_size; i < room.size(); ++i) {
         EXPECT_EQ(room[i], kCanary) << "written past the room, at " << i - room_size;
+    }
+    return room;
+}
+
+// The other writers of UCS-2 units: the one chosen for this processor and, where the build
+// has it and the processor runs it, the SSE4.1 form.
+std::vector<Writer<std::uint16_t>> vector_writers() {
+    std::vector<Writer<std::uint16_t>> writers{quillet::write_ucs2_as_utf8};
+#if QUILLET_X86_KERNELS
+    if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
+        writers.push_back(quillet::write_ucs2_as_utf8_sse41);
+    }
+#endif
+    return writers;
+}
+
+// Writes `units` into a room of `room_size` bytes followed by canary bytes, checks that no
+// canary was touched, that the three functions agree on a lone surrogate and that every
+// writer of the width writes the same, and returns the form (nullopt for a lone surrogate).
+template <class Unit>
+std::optional<std::string> written_into(const std::vector<Unit>& units, std::size_t room_size) {
+    const char* end = nullptr;
+    const std::vector<char> room = write_into<Unit>(write_utf8<Unit>, units, room_size, end);
+    if constexpr (sizeof(Unit) == 2) {
+        for (const Writer<std::uint16_t> writer : vector_writers()) {
+            const char* other_end = nullptr;
+            const std::vector<char> other = write_into(writer, units, room_size, other_end);
+            EXPECT_EQ(other_end == nullptr, end == nullptr);
+            if (end != nullptr && other_end != nullptr) {
+                EXPECT_EQ(std::string_view(other.data(), other_end - other.data()),
+                          std::string_view(room.data(), end - room.data()));
+            }
+        }
     }
     bool surrogate = false;
     const std::size_t size = utf8_size(units.data(), units.size(), surrogate);
@@ -46,14 +87,14 @@ std::optional<std::string> written_into(const std::vector<Unit>& units, std::siz
     return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
 }
 
-// The writer is given the two rooms it is allowed: the bound of its width, and the exact size
-// of the form plus one byte.
+// The writers are given the two rooms they are allowed: the bound of the width, and the exact
+// size of the form with the overrun.
 template <class Unit>
 std::optional<std::string> written(const std::vector<Unit>& units) {
     bool surrogate = false;
     const std::size_t size = utf8_size(units.data(), units.size(), surrogate);
     const auto at_bound = written_into(units, units.size() * kMaxUtf8PerUnit<Unit>);
-    EXPECT_EQ(written_into(units, size + 1), at_bound);
+    EXPECT_EQ(written_into(units, size + kUtf8Overrun), at_bound);
     return at_bound;
 }
 
@@ -113,6 +154,29 @@ TEST(Utf8FromCodeUnits, LoneSurrogatesHaveNoForm) {
         }
         if (fits) {
             EXPECT_EQ(written(narrow), std::nullopt) << c.why << " (two-byte units)";
+        }
+    }
+}
+
+// Every sequence of up to seven units from a one-byte, a two-byte and a three-byte character
+// and a surrogate: the vector writer takes four units a step and the last four again,
+// overlapping, so each length and each mix at each place of a step is covered.
+TEST(Utf8FromCodeUnits, EveryShortMixOfWidths) {
+    constexpr std::array<std::uint16_t, 4> kAlphabet = {'a', 0x00E9, 0x4E2D, 0xDC00};
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::size_t count = 1;
+        for (std::size_t k = 0; k < length; ++k) count *= kAlphabet.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            std::vector<std::uint16_t> units;
+            for (std::size_t k = 0, rest = n; k < length; ++k, rest /= kAlphabet.size()) {
+                units.push_back(kAlphabet[rest % kAlphabet.size()]);
+            }
+            const bool surrogate = std::find(units.begin(), units.end(), 0xDC00) != units.end();
+            const std::optional<std::string> form = written(units);
+            ASSERT_EQ(form.has_value(), !surrogate);
+            if (form) {
+                ASSERT_EQ(*form, reference_form(units));
+            }
         }
     }
 }

@@ -376,6 +376,24 @@ def test_surrounding_space_changes_no_ascii_outcome(address, allow):
     assert outcome(validate, " " + address) == outcome(validate, address)
 
 
+# Addresses beyond ASCII, in every storage width, near valid and broken here and there. An
+# address with a space in front is never read straight from its characters but encoded
+# first and judged by the general rules, so each answer is reached both ways.
+INTERNATIONAL = (
+    r"[a-zA-Z0-9.öß中\u0301\u200b\U0001d49c]{1,10}"
+    r"@([a-zA-Z0-9\-üß中İ\u3002]{1,8}\.){1,3}[a-zA-Zü中\-]{1,6}"
+)
+
+
+@settings(max_examples=300)
+@given(address=st.from_regex(INTERNATIONAL, fullmatch=True), allow=st.booleans())
+def test_surrounding_space_changes_no_international_outcome(address, allow):
+    def validate(a):
+        return validate_email(a, allow_smtputf8=allow)
+
+    assert outcome(validate, " " + address) == outcome(validate, address)
+
+
 def test_numpy_booleans_are_flags():
     numpy = pytest.importorskip("numpy")
     assert validate_email("jörg@example.com", allow_smtputf8=numpy.bool_(True)).smtputf8 is True

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -173,6 +174,13 @@ struct UnitCharacters {
     }
 };
 
+// A local part given as exactly its code units: the walk ends with them.
+template <class Unit>
+struct WholeUnitCharacters : UnitCharacters<Unit> {
+    bool more(std::size_t pos, std::size_t) const noexcept { return pos < this->units.size(); }
+    bool complete(std::size_t, std::size_t) const noexcept { return true; }
+};
+
 // The walk, the same over either form; nothing when code units turn out to be too few or
 // too many for the UTF-8. Tested in order of how often each kind comes, rather than through
 // a jump table: most characters of a local part are accepted ASCII, whatever else it holds.
@@ -267,6 +275,64 @@ LocalScan check_local_characters(std::string_view local, const unicode::CodeUnit
         },
         units);
     return scan ? *scan : check_local_characters(local, allow_smtputf8);
+}
+
+namespace {
+
+template <class Unit>
+std::optional<LocalScan> check_plain_units(std::span<const Unit> local, const ChunkBits& classes,
+                                           bool allow_smtputf8) noexcept {
+    const std::uint64_t all = local.size() == kLongestClassified
+                                  ? ~std::uint64_t{0}
+                                  : (std::uint64_t{1} << local.size()) - 1;
+    const std::uint64_t high = classes.high & all;
+    const std::uint64_t refused = all & ~(classes.local | classes.high);
+    const std::uint64_t doubled = classes.dot & (classes.dot << 1) & all;
+    if ((refused | doubled) != 0 || (high != 0 && !allow_smtputf8)) return std::nullopt;
+    LocalScan scan;
+    scan.non_ascii = high != 0;
+    // Only the non-ASCII characters are looked up, each with one bit.
+    for (std::uint64_t rest = high; rest != 0; rest &= rest - 1) {
+        const char32_t c = local[static_cast<std::size_t>(std::countr_zero(rest))];
+        if (!is_plain_character(c)) return std::nullopt;
+        scan.continuation_bytes += 1 + static_cast<std::size_t>(c >= 0x800) + (c >= 0x10000);
+    }
+    return scan;
+}
+
+}  // namespace
+
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint8_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept {
+    return check_plain_units(local, classes, allow_smtputf8);
+}
+
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint16_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept {
+    return check_plain_units(local, classes, allow_smtputf8);
+}
+
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint32_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept {
+    return check_plain_units(local, classes, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint8_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint8_t>{{local, 0}}, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint16_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint16_t>{{local, 0}}, allow_smtputf8);
+}
+
+LocalScan check_local_characters(std::span<const std::uint32_t> local,
+                                 bool allow_smtputf8) noexcept {
+    return *walk(WholeUnitCharacters<std::uint32_t>{{local, 0}}, allow_smtputf8);
 }
 
 }  // namespace quillet

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "error_kind.h"
+#include "simd/byte_classes.h"
 #include "unicode/code_unit_text.h"
 
 namespace quillet {
@@ -32,5 +35,28 @@ LocalScan check_local_characters(std::string_view local, bool allow_smtputf8) no
 // UTF-8 length.
 LocalScan check_local_characters(std::string_view local, const unicode::CodeUnitText& units,
                                  bool allow_smtputf8) noexcept;
+
+// The same answer from the code units of a local part alone, one per code point: nothing is
+// decoded and no UTF-8 is needed. Its UTF-8 form takes local.size() + continuation_bytes.
+LocalScan check_local_characters(std::span<const std::uint8_t> local, bool allow_smtputf8) noexcept;
+LocalScan check_local_characters(std::span<const std::uint16_t> local,
+                                 bool allow_smtputf8) noexcept;
+LocalScan check_local_characters(std::span<const std::uint32_t> local,
+                                 bool allow_smtputf8) noexcept;
+
+// The same answer, without a branch per character, for a local part of at most 64 code units
+// that breaks no rule and holds only characters the pass needs no closer look at (no
+// forbidden code point, nothing NFC could change), of which `classes` are the classes of the
+// units narrowed to bytes (a non-ASCII unit as 0x80), bit k for unit k. Nothing for any other
+// local part, which check_local_characters then walks.
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint8_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept;
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint16_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept;
+std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint32_t> local,
+                                                      const ChunkBits& classes,
+                                                      bool allow_smtputf8) noexcept;
 
 }  // namespace quillet

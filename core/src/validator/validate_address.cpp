@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,60 +17,12 @@
 #include "unicode/code_unit_text.h"
 #include "validator/local_characters.h"
 #include "validator/normalize.h"
+#include "validator/record_writer.h"
 #include "validator/text.h"
 
 namespace quillet {
 
 namespace {
-
-constexpr std::string_view kIpv6LiteralStart = "[IPv6:";
-
-// The domain as it appears in `normalized`, written to `out`: ASCII letters lower-cased,
-// except the tag of an IPv6 literal, whose exact case is what makes it a literal at all.
-void put_normalized_domain(char* out, std::string_view ascii_domain) noexcept {
-    if (ascii_domain.starts_with(kIpv6LiteralStart)) {
-        out = put(out, kIpv6LiteralStart);
-        ascii_domain.remove_prefix(kIpv6LiteralStart.size());
-    }
-    copy_ascii_lower(out, ascii_domain);
-}
-
-// Writes a record's texts to its buffer `out`: original, the normalized address, then the
-// ASCII domain.
-void write_record_texts(char* out, std::string_view trimmed, std::string_view local,
-                        std::string_view normalized_local, std::string_view domain,
-                        const DomainForm& form, bool smtputf8) noexcept {
-    using Source = DomainForm::Source;
-    const std::size_t ascii_size = form.size(domain);
-    out = put(out, trimmed);
-    if (!smtputf8) {  // an ASCII local part is its own normalized form
-        out = put(out, trimmed.substr(0, local.size() + 1));  // the local part and its '@'
-    } else {
-        out = put(out, normalized_local);
-        *out++ = '@';
-    }
-    char* const ascii_out = out + ascii_size;
-    switch (form.source) {
-        case Source::LowerCaseName:
-            put(out, domain);
-            put(ascii_out, domain);
-            break;
-        case Source::MixedCaseName:
-            copy_ascii_lower(out, domain);
-            std::memcpy(ascii_out, out, ascii_size);
-            break;
-        case Source::Literal:
-            put_normalized_domain(out, domain);
-            put(ascii_out, domain);
-            break;
-        case Source::Converted:
-            // IDNA output is lower-case already: mapping lowers A to Z, and Punycode digits
-            // are written in lower case.
-            put(out, form.converted.view());
-            put(ascii_out, form.converted.view());
-            break;
-    }
-}
 
 // The check that settles a typical address at once: at most 64 bytes of plain ASCII, a local
 // part of accepted characters with single inner dots, and a domain name of two labels or
@@ -169,40 +120,21 @@ void copy_lower_twice(char* first, char* second, std::string_view text) noexcept
     copy_words(text, lower_ascii_word, first, second);
 }
 
-}  // namespace
-
-// Constructs records in the caller's storage; the one writer of a record's buffer.
-class RecordWriter {
-public:
-    // A record constructed in `storage` with room for texts of these sizes, whose buffer is
-    // `buffer`; null when the storage gave no room.
-    static ValidatedAddress* start(RecordStorage storage, const ValidatedAddress::Sizes& sizes,
-                                   bool smtputf8, char*& buffer) {
-        void* room = storage.get(storage.context);
-        if (room == nullptr) return nullptr;
-        auto* record = new (room) ValidatedAddress();
-        buffer = record->make_room(sizes, smtputf8);
-        return record;
-    }
-
-    // The record of an address that plain_address_at accepted, with its '@' at `at`.
-    static ValidatedAddress* write_plain(std::string_view address, std::size_t at,
-                                         RecordStorage storage) {
-        const std::string_view domain = address.substr(at + 1);
-        char* out = nullptr;
-        ValidatedAddress* record =
-            start(storage, {at, domain.size(), address.size(), domain.size()}, false, out);
-        if (record == nullptr) return nullptr;
-        copy_short(out, address);
-        out += address.size();
-        copy_short(out, address.substr(0, at + 1));  // the local part and its '@'
-        out += at + 1;
-        copy_lower_twice(out, out + domain.size(), domain);
-        return record;
-    }
-};
-
-namespace {
+// The record of an address that plain_address_at accepted, with its '@' at `at`.
+ValidatedAddress* write_plain_record(std::string_view address, std::size_t at,
+                                     RecordStorage storage) {
+    const std::string_view domain = address.substr(at + 1);
+    char* out = nullptr;
+    ValidatedAddress* record = RecordWriter::start(
+        storage, {at, domain.size(), address.size(), domain.size()}, false, out);
+    if (record == nullptr) return nullptr;
+    copy_short(out, address);
+    out += address.size();
+    copy_short(out, address.substr(0, at + 1));  // the local part and its '@'
+    out += at + 1;
+    copy_lower_twice(out, out + domain.size(), domain);
+    return record;
+}
 
 // The code points of UTF-8 `text`: the bytes that begin one.
 std::size_t count_code_points(std::string_view text) noexcept {
@@ -286,7 +218,7 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
         {local.size(), domain.size(), normalized_local.size() + 1 + ascii_size, ascii_size},
         scan.non_ascii, buffer);
     if (record != nullptr) {
-        write_record_texts(buffer, trimmed, local, normalized_local, domain, form, scan.non_ascii);
+        RecordWriter::write_normalized(put(buffer, trimmed), normalized_local, domain, form);
     }
     return record;
 }
@@ -310,7 +242,7 @@ Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow
                                             RecordStorage storage) {
     // An address the check accepts begins and ends with a visible character: its own trim.
     if (const std::size_t at = plain_address_at(address)) {
-        return RecordWriter::write_plain(address, at, storage);
+        return write_plain_record(address, at, storage);
     }
     return validate_address_by_general_rules(address, allow_smtputf8, storage);
 }

@@ -50,12 +50,6 @@ public:
     // Bytes the five texts take in all, the '@' of the original included.
     std::size_t total_size() const noexcept { return layout_.total; }
 
-private:
-    // Full validation writes its record's texts straight into the buffer of a record it
-    // constructs in the caller's storage, so that the record is never copied or moved;
-    // nothing else can write into a record.
-    friend class RecordWriter;
-
     // The byte counts of the parts, for a record whose texts are written in place.
     struct Sizes {
         std::size_t local_part;
@@ -63,6 +57,12 @@ private:
         std::size_t normalized;
         std::size_t ascii_domain;
     };
+
+private:
+    // Full validation writes its record's texts straight into the buffer of a record it
+    // constructs in the caller's storage, so that the record is never copied or moved;
+    // nothing else can write into a record.
+    friend class RecordWriter;
 
     // Gives an empty record room for texts of these sizes, left unwritten, and returns the
     // buffer. The caller fills all total_size() bytes (original with its '@', normalized,

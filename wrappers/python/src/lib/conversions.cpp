@@ -6,8 +6,9 @@
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
-#include "lib/utf8_from_code_units.h"
+#include "simd/ucs2_to_utf8.h"
 #include "unicode/code_units.h"
+#include "unicode/utf8_from_code_units.h"
 
 namespace quillet::python {
 namespace {
@@ -80,15 +81,15 @@ char* Utf8Scratch::room(std::size_t size) {
 bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
     return visit_code_units(str, [&]<class Unit>(const Unit* units, std::size_t length) {
         char* out = nullptr;
-        if (length <= Utf8Scratch::kInlineSize / kMaxUtf8PerUnit<Unit>) {
-            out = scratch.room(length * kMaxUtf8PerUnit<Unit>);
+        if (length <= Utf8Scratch::kInlineSize / unicode::kMaxUtf8PerUnit<Unit>) {
+            out = scratch.room(length * unicode::kMaxUtf8PerUnit<Unit>);
         } else {
             bool surrogate = false;
-            const std::size_t size = utf8_size(units, length, surrogate);
+            const std::size_t size = unicode::utf8_size(units, length, surrogate);
             if (surrogate) return raise_encode_error(str);
-            out = scratch.room(size + 1);  // write_utf8 may write one byte past the form
+            out = scratch.room(size + unicode::kUtf8Overrun);
         }
-        const char* end = write_utf8(units, length, out);
+        const char* end = write_units_as_utf8(units, length, out);
         if (end == nullptr) return raise_encode_error(str);
         text = std::string_view(out, static_cast<std::size_t>(end - out));
         return true;

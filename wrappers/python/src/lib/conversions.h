@@ -152,6 +152,15 @@ inline bool convert_optional_flag_argument(PyObject* object, const char* paramet
     return object == nullptr || convert_flag_argument(object, parameter, flag);
 }
 
+// The conversion of an optional flag that cannot fail: absent (`flag` keeps its default),
+// True or False. False for any other object, whose conversion may fail.
+inline bool take_plain_optional_flag(PyObject* object, bool& flag) noexcept {
+    if (object == nullptr) return true;
+    if (object != Py_True && object != Py_False) return false;
+    flag = object == Py_True;
+    return true;
+}
+
 // A new reference to True or False.
 inline PyObject* to_python_bool(bool value) noexcept {
     return Py_NewRef(value ? Py_True : Py_False);

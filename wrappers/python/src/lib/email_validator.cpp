@@ -69,10 +69,7 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* email = slots[0];
         if (!check_text_argument(email, kMethodTable.positional[0])) return nullptr;
-        return with_utf8_form(email, [&](std::string_view text) {
-            if (PyUnicode_IS_ASCII(email)) return validate_to_python(text, true, allow_smtputf8);
-            return validate_to_python(text, email, allow_smtputf8);
-        });
+        return validate_str_to_python(email, allow_smtputf8);
     });
 }
 

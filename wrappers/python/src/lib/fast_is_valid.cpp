@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -12,20 +11,22 @@
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
 #include "domain/validate_domain.h"
-#include "lib/unit_shape.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
 #include "simd/kernel.h"
+#include "simd/unit_shape.h"
 #include "unicode/code_units.h"
 #include "unicode/utf8.h"
+#include "unicode/utf8_from_code_units.h"
 #include "unicode/white_space.h"
 #include "validator/text.h"
 
 namespace quillet {
 namespace {
 
-using unicode::utf8_length;
+using unicode::at_least_bytes;
+using unicode::at_most_bytes;
 
 // The size of the local part, checked character by character while looking for the '@' that
 // ends it; nothing when no '@' comes within the 64-byte limit, a character breaks a rule or
@@ -105,57 +106,6 @@ bool plain_ascii_domain(const ChunkBits& classes, std::string_view narrowed, std
 template <class Unit>
 bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
-}
-
-// The first of the units from `begin` to `units` - 1 whose bit is set, or `units` when
-// there is none; begin <= units <= kMaxAddressSize. Only the words that hold those units are
-// read: one for most texts.
-std::size_t first_bit_from(const UnitBits& bits, std::size_t begin, std::size_t units) noexcept {
-    std::size_t w = begin / 64;
-    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (begin % 64));
-    while (word == 0) {
-        if (++w * 64 >= units) return units;
-        word = bits[w];
-    }
-    return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(word)), units);
-}
-
-// The position of the one '@' of a text of `units` units, or nothing when it holds none or
-// several.
-std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) noexcept {
-    if (units <= 64) {
-        // One word: a lone bit, without searching twice.
-        const std::uint64_t word = at[0];
-        if (word == 0 || (word & (word - 1)) != 0) return std::nullopt;
-        return static_cast<std::size_t>(std::countr_zero(word));
-    }
-    const std::size_t first = first_bit_from(at, 0, units);
-    if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
-    return first;
-}
-
-// The most bytes that one unit of this width takes in UTF-8.
-template <class Unit>
-constexpr std::size_t kMaxUnitBytes = utf8_length(std::numeric_limits<Unit>::max());
-
-template <class Unit>
-std::size_t utf8_size(std::span<const Unit> units) noexcept {
-    std::size_t size = 0;
-    for (const Unit unit : units) size += utf8_length(unit);
-    return size;
-}
-
-// Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The
-// number of units mostly settles it: every unit takes one byte at least and
-// kMaxUnitBytes at most. Only otherwise are the bytes counted.
-template <class Unit>
-bool at_most_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
-    return units.size() * kMaxUnitBytes<Unit> <= limit || utf8_size(units) <= limit;
-}
-
-template <class Unit>
-bool at_least_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
-    return units.size() >= limit || utf8_size(units) >= limit;
 }
 
 // The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the

@@ -20,16 +20,24 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
             return validate_to_python(text, true, kAllowSmtputf8Default);
         }
+        if (PyObject* email = lone_exact_str(args, nargs, kwnames)) {
+            return validate_str_to_python(email, kAllowSmtputf8Default);
+        }
         ArgumentSlots<kTable> slots;
         if (!bind_fastcall(kTable, args, nargs, kwnames, slots)) return nullptr;
         PyObject* email = slots[0];
         if (!check_text_argument(email, kTable.positional[0])) return nullptr;
+        // check_deliverability is converted so that a wrong type is refused, then ignored: no
+        // deliverability lookup exists.
+        bool check_deliverability = false;
+        bool allow_smtputf8 = kAllowSmtputf8Default;
+        // Flags that cannot fail to convert have no error to raise after the text's.
+        if (take_plain_optional_flag(slots[1], check_deliverability) &&
+            take_plain_optional_flag(slots[2], allow_smtputf8)) {
+            return validate_str_to_python(email, allow_smtputf8);
+        }
         // The flags are converted once the text is, lone-surrogate error included.
         return with_utf8_form(email, [&](std::string_view text) -> PyObject* {
-            // check_deliverability is converted so that a wrong type is refused, then
-            // ignored: no deliverability lookup exists.
-            bool check_deliverability = false;
-            bool allow_smtputf8 = kAllowSmtputf8Default;
             if (!convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
                                                 check_deliverability) ||
                 !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {

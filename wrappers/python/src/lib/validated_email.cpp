@@ -10,6 +10,7 @@
 #include "lib/conversions.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
+#include "validator/accept_code_units.h"
 #include "validator/validate_address.h"
 
 namespace quillet::python {
@@ -240,16 +241,42 @@ PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow
     return to_python(outcome, self);
 }
 
-PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8) {
+namespace {
+
+unicode::CodeUnitText code_unit_text(PyObject* str) {
+    return visit_code_units(str, [](const auto* code_units, std::size_t length) {
+        return unicode::CodeUnitText(std::span(code_units, length));
+    });
+}
+
+PyObject* validate_by_general_rules(std::string_view text, const unicode::CodeUnitText& units,
+                                    bool allow_smtputf8) {
     PyObject* self = nullptr;
     const RecordStorage storage{allocate_for_record, &self};
-    const unicode::CodeUnitText units =
-        visit_code_units(str, [](const auto* code_units, std::size_t length) {
-            return unicode::CodeUnitText(std::span(code_units, length));
-        });
     const Outcome<ValidatedAddress*> outcome =
         validate_address_by_general_rules(text, allow_smtputf8, storage, &units);
     return to_python(outcome, self);
+}
+
+}  // namespace
+
+PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8) {
+    return validate_by_general_rules(text, code_unit_text(str), allow_smtputf8);
+}
+
+PyObject* validate_str_to_python(PyObject* str, bool allow_smtputf8) {
+    if (PyUnicode_IS_ASCII(str)) {
+        return validate_to_python(ascii_characters(str), true, allow_smtputf8);
+    }
+    const unicode::CodeUnitText units = code_unit_text(str);
+    PyObject* self = nullptr;
+    if (accept_code_units(units, allow_smtputf8, RecordStorage{allocate_for_record, &self})) {
+        return self;  // null, with the interpreter's error set, when allocation failed
+    }
+    auto by_general_rules = [&](std::string_view text) {
+        return validate_by_general_rules(text, units, allow_smtputf8);
+    };
+    return use_encoded(str, by_general_rules);
 }
 
 }  // namespace quillet::python

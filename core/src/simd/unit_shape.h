@@ -1,13 +1,16 @@
 // One pass over the code units of a str (Latin-1, UCS-2 or UCS-4 storage, one code point per
-// unit) that gives the fast check's structural pre-checks what they need: the units narrowed
-// to bytes, where the '@' and '.' stand, which units are not ASCII, and whether one is a
-// surrogate. Sizes in UTF-8 bytes are left to the checks, which mostly settle their limits
-// from the number of units alone.
+// unit) that gives the checks reading a str in place what their structure needs: the units
+// narrowed to bytes, where the '@' and '.' stand, which units are not ASCII, and whether one
+// is a surrogate. Sizes in UTF-8 bytes are left to the checks, which mostly settle their
+// limits from the number of units alone.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "unicode/code_units.h"
@@ -60,6 +63,34 @@ void measure_units_portable(std::span<const Unit> units, UnitShape& shape) noexc
     shape.dot = dot;
     shape.high = high;
     shape.surrogate = surrogate;
+}
+
+// The first of the units from `begin` to `units` - 1 whose bit is set, or `units` when
+// there is none; begin <= units <= kMaxAddressSize. Only the words that hold those units are
+// read: one for most texts.
+inline std::size_t first_bit_from(const UnitBits& bits, std::size_t begin,
+                                  std::size_t units) noexcept {
+    std::size_t w = begin / 64;
+    std::uint64_t word = bits[w] & (~std::uint64_t{0} << (begin % 64));
+    while (word == 0) {
+        if (++w * 64 >= units) return units;
+        word = bits[w];
+    }
+    return std::min(w * 64 + static_cast<std::size_t>(std::countr_zero(word)), units);
+}
+
+// The position of the one '@' of a text of `units` units, or nothing when it holds none or
+// several.
+inline std::optional<std::size_t> lone_at_sign(const UnitBits& at, std::size_t units) noexcept {
+    if (units <= 64) {
+        // One word: a lone bit, without searching twice.
+        const std::uint64_t word = at[0];
+        if (word == 0 || (word & (word - 1)) != 0) return std::nullopt;
+        return static_cast<std::size_t>(std::countr_zero(word));
+    }
+    const std::size_t first = first_bit_from(at, 0, units);
+    if (first == units || first_bit_from(at, first + 1, units) != units) return std::nullopt;
+    return first;
 }
 
 #if QUILLET_X86_KERNELS

@@ -1,15 +1,15 @@
 // The UTF-8 form of a run of code units as a str stores its characters: one byte (up to
-// U+00FF), two bytes (up to U+FFFF) or four bytes per character. No Python here, so the C++
-// tests hold it against the core's encoder.
+// U+00FF), two bytes (up to U+FFFF) or four bytes per character; written, or only measured.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "unicode/code_units.h"
 
-namespace quillet::python {
+namespace quillet::unicode {
 
 // The most UTF-8 bytes one code unit of this width can take: U+00FF takes two, U+FFFF three.
 template <class Unit>
@@ -17,13 +17,15 @@ inline constexpr std::size_t kMaxUtf8PerUnit = sizeof(Unit) == 1   ? 2
                                                : sizeof(Unit) == 2 ? 3
                                                                    : 4;
 
-using unicode::is_surrogate;
+// Bytes past the end of a form that a writer of it may put, within the room its units
+// bound: writers store whole words and move on by the size of what they hold.
+inline constexpr std::size_t kUtf8Overrun = 8;
 
 // Writes the UTF-8 form of `length` units to `out` and returns the end of what it wrote; null
 // when a unit is a lone surrogate (what was written is then of no use). One pass, with only
 // the forms a unit of this width can take. `out` has room for length * kMaxUtf8PerUnit<Unit>
-// bytes, or for the form's utf8_size and one byte more: a one-byte unit is written two bytes
-// at a time.
+// bytes, or for the form's utf8_size and kUtf8Overrun bytes more: a one-byte unit is written
+// two bytes at a time.
 template <class Unit>
 char* write_utf8(const Unit* units, std::size_t length, char* out) noexcept {
     bool surrogate = false;
@@ -81,4 +83,24 @@ std::size_t utf8_size(const Unit* units, std::size_t length, bool& surrogate) no
     return size;
 }
 
-}  // namespace quillet::python
+// Bytes of the UTF-8 form of `units`, none of them a surrogate.
+template <class Unit>
+std::size_t utf8_size(std::span<const Unit> units) noexcept {
+    bool surrogate = false;
+    return utf8_size(units.data(), units.size(), surrogate);
+}
+
+// Whether the UTF-8 form of `units` takes `limit` bytes at most, or `limit` at least. The
+// number of units mostly settles it: every unit takes one byte at least and
+// kMaxUtf8PerUnit at most. Only otherwise are the bytes counted.
+template <class Unit>
+bool at_most_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() * kMaxUtf8PerUnit<Unit> <= limit || utf8_size(units) <= limit;
+}
+
+template <class Unit>
+bool at_least_bytes(std::span<const Unit> units, std::size_t limit) noexcept {
+    return units.size() >= limit || utf8_size(units) >= limit;
+}
+
+}  // namespace quillet::unicode

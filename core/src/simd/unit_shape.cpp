@@ -1,4 +1,4 @@
-#include "lib/unit_shape.h"
+#include "simd/unit_shape.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,32 @@
+// The UTF-8 form of UCS-2 code units (the storage of a str whose characters all lie below
+// U+10000 and not all below U+0100), four units per step where the processor has SSE4.1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "unicode/utf8_from_code_units.h"
+
+namespace quillet {
+
+// unicode::write_utf8 of UCS-2 units: the same bytes, null for a lone surrogate, and the same
+// room: 3 * length bytes, or the form's size and unicode::kUtf8Overrun bytes more.
+char* write_ucs2_as_utf8(const std::uint16_t* units, std::size_t length, char* out) noexcept;
+
+#if QUILLET_X86_KERNELS
+// The SSE4.1 form, which write_ucs2_as_utf8 runs where the processor has it; exposed for the
+// tests, which hold it to the portable form.
+char* write_ucs2_as_utf8_sse41(const std::uint16_t* units, std::size_t length, char* out) noexcept;
+#endif
+
+// unicode::write_utf8 of the units of any width, by the fastest writer for the width.
+template <class Unit>
+char* write_units_as_utf8(const Unit* units, std::size_t length, char* out) noexcept {
+    if constexpr (sizeof(Unit) == 2) {
+        return write_ucs2_as_utf8(units, length, out);
+    } else {
+        return unicode::write_utf8(units, length, out);
+    }
+}
+
+}  // namespace quillet

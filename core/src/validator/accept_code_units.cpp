@@ -1,0 +1,112 @@
+#include "validator/accept_code_units.h"
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "domain/ascii_name.h"
+#include "domain/converted_name.h"
+#include "domain/domain_form.h"
+#include "rules/limits.h"
+#include "simd/kernel.h"
+#include "simd/ucs2_to_utf8.h"
+#include "simd/unit_shape.h"
+#include "unicode/utf8_from_code_units.h"
+#include "unicode/white_space.h"
+#include "validator/local_characters.h"
+#include "validator/record_writer.h"
+
+namespace quillet {
+
+namespace {
+
+// The form of the domain name `domain`, from `at` + 1 to the end of the units of `shape`,
+// when every rule holds for it; false otherwise. A plain-ASCII name is judged on its
+// narrowed bytes, which are then its text; any other goes through IDNA from its units, as
+// the general rules take it. `bytes` gets the size of its UTF-8 form.
+template <class Unit>
+bool resolve_name(std::span<const Unit> domain, const UnitShape& shape, std::size_t at,
+                  std::size_t& bytes, DomainForm& form) {
+    const std::size_t end = at + 1 + domain.size();
+    if (first_bit_from(shape.high, at + 1, end) == end) {
+        bytes = domain.size();
+        const PlainNameCheck plain =
+            check_plain_ascii_name(std::string_view(shape.narrowed.data() + at + 1, bytes));
+        switch (plain.verdict) {
+            case PlainNameCheck::Verdict::Refused: return false;
+            case PlainNameCheck::Verdict::Accepted:
+                form.source = plain.has_upper ? DomainForm::Source::MixedCaseName
+                                              : DomainForm::Source::LowerCaseName;
+                return true;
+            case PlainNameCheck::Verdict::NotPlain: break;
+        }
+    } else {
+        bytes = unicode::utf8_size(domain);
+        if (bytes > kMaxDomainSize) return false;
+    }
+    form.source = DomainForm::Source::Converted;
+    return !convert_and_check_name(domain, form.converted);
+}
+
+template <class Unit>
+std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_smtputf8,
+                                        RecordStorage storage) {
+    const std::size_t n = units.size();
+    if (n > kMaxAddressSize) return std::nullopt;
+    UnitShape shape;
+    measure_units(units, shape);
+    if (shape.surrogate) return std::nullopt;
+    const std::optional<std::size_t> at = lone_at_sign(shape.at, n);
+    // An '@' at either end leaves a part empty; whitespace at either end would be trimmed.
+    if (!at || *at == 0 || *at + 1 == n || unicode::is_white_space(units.front()) ||
+        unicode::is_white_space(units.back())) {
+        return std::nullopt;
+    }
+    const std::span<const Unit> local = units.first(*at);
+    const std::span<const Unit> domain = units.subspan(*at + 1);
+
+    if (local.size() > kMaxLocalPartSize || local.front() == '.' || local.back() == '.') {
+        return std::nullopt;
+    }
+    const ChunkBits classes =
+        active_kernel().classify_short_text(std::string_view(shape.narrowed.data(), local.size()));
+    const std::optional<LocalScan> plain =
+        check_plain_local_characters(local, classes, allow_smtputf8);
+    const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);
+    const std::size_t local_bytes = local.size() + scan.continuation_bytes;
+    if (scan.kind || !scan.nfc || local_bytes > kMaxLocalPartSize) return std::nullopt;
+
+    // A literal, or a name refused for its '['.
+    if (domain.front() == '[' || domain.size() > kMaxDomainSize) return std::nullopt;
+    std::size_t domain_bytes = 0;
+    DomainForm form;
+    if (!resolve_name(domain, shape, *at, domain_bytes, form)) return std::nullopt;
+
+    const std::size_t ascii_size =
+        form.source == DomainForm::Source::Converted ? form.converted.view().size() : domain.size();
+    char* buffer = nullptr;
+    ValidatedAddress* record = RecordWriter::start(
+        storage, {local_bytes, domain_bytes, local_bytes + 1 + ascii_size, ascii_size},
+        scan.non_ascii, buffer);
+    if (record == nullptr) return record;
+    // The writer may put a few bytes past the original text; the normalized address and the
+    // ASCII domain follow it, at least that long, as an accepted domain takes a dot and two
+    // labels.
+    static_assert(1 + 1 + 2 * kMinDomainSize >= unicode::kUtf8Overrun);
+    char* const out = write_units_as_utf8(units.data(), n, buffer);
+    // The domain as written is read only when it is plain ASCII, as narrowed.
+    RecordWriter::write_normalized(out, std::string_view(buffer, local_bytes),
+                                   std::string_view(shape.narrowed.data() + *at + 1, domain.size()),
+                                   form);
+    return record;
+}
+
+}  // namespace
+
+std::optional<ValidatedAddress*> accept_code_units(const unicode::CodeUnitText& units,
+                                                   bool allow_smtputf8, RecordStorage storage) {
+    return std::visit([&](const auto& all) { return accept(all, allow_smtputf8, storage); }, units);
+}
+
+}  // namespace quillet

@@ -1,0 +1,166 @@
+// Full validation straight from a str's code units: what it accepts, it accepts with the
+// record the general rules make of the UTF-8 form; everything else it leaves to them.
+#include "validator/accept_code_units.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "accepted_record.h"
+#include "code_unit_forms.h"
+#include "repeated_text.h"
+#include "unicode/utf8.h"
+#include "validator/validate_address.h"
+
+namespace {
+
+using quillet::ValidatedAddress;
+using quillet::testing_support::accepted_record;
+using quillet::testing_support::code_unit_forms;
+using quillet::testing_support::for_each_form;
+using quillet::testing_support::repeat;
+
+void expect_same_record(const ValidatedAddress& got, const ValidatedAddress& expected,
+                        const std::string& why) {
+    EXPECT_EQ(got.original(), expected.original()) << why;
+    EXPECT_EQ(got.local_part(), expected.local_part()) << why;
+    EXPECT_EQ(got.domain(), expected.domain()) << why;
+    EXPECT_EQ(got.normalized(), expected.normalized()) << why;
+    EXPECT_EQ(got.ascii_domain(), expected.ascii_domain()) << why;
+    EXPECT_EQ(got.smtputf8(), expected.smtputf8()) << why;
+}
+
+// In every width the text fits: accepted from the units exactly when `accepted` says, and
+// then with the general rules' record.
+void expect_decision(const std::string& address, bool allow_smtputf8, bool accepted,
+                     const std::string& why) {
+    const auto general = quillet::validate_address_by_general_rules(address, allow_smtputf8);
+    for_each_form(*code_unit_forms(address), [&](auto units, const char* width) {
+        const std::string label = why + " (" + width + ")";
+        const auto record = accepted_record(quillet::unicode::CodeUnitText(units), allow_smtputf8);
+        ASSERT_EQ(record.has_value(), accepted) << label;
+        if (record) {
+            ASSERT_TRUE(std::holds_alternative<ValidatedAddress>(general)) << label;
+            expect_same_record(*record, std::get<ValidatedAddress>(general), label);
+        }
+    });
+}
+
+struct Row {
+    std::string address;
+    bool allow_smtputf8;
+    std::string why;
+};
+
+TEST(AcceptCodeUnits, AcceptsAddressesThatNeedOnlyChecking) {
+    const Row rows[] = {
+        {"dvořák@españa.fr", true, "non-ASCII local part and domain"},
+        {"müller@Example.COM", true, "an ASCII domain with capitals is lower-cased"},
+        {"müller@example.com", true, "an ASCII domain already in lower case"},
+        {"user@Bücher.DE", true, "an ASCII local part with an internationalized domain"},
+        {"user@Bücher.DE", false, "which needs no SMTPUTF8"},
+        {"jörg@xn--bcher-kva.de", true, "an ACE label goes through IDNA"},
+        {"用户@例子.广告", true, "every character three bytes"},
+        {"\U0001d49cser@example.com", true, "a character of four bytes"},
+        {repeat("\U0001d49c", 16) + "@example.com", true, "a local part of exactly 64 bytes"},
+        {"ö@" + repeat("üüüüüüüüüü.", 12) + "a", true, "a domain of exactly 253 bytes as written"},
+        {"ελένη.μαρία@παράδειγμα.ελ", true, "a dot inside the local part"},
+        {"ö@" + repeat("a.", 120) + "de", true, "many labels"},
+    };
+    for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, true, row.why);
+}
+
+TEST(AcceptCodeUnits, LeavesEverythingElseToTheGeneralRules) {
+    const Row rows[] = {
+        {" jörg@bücher.de", true, "whitespace before"},
+        {"jörg@bücher.de\u3000", true, "ideographic space after"},
+        {"jörg.bücher.de", true, "no '@'"},
+        {"jörg@b@ücher.de", true, "two '@'"},
+        {"@ücher.de", true, "nothing before the '@'"},
+        {"jörg@", true, "nothing after the '@'"},
+        {".jörg@bücher.de", true, "leading dot"},
+        {"jörg.@bücher.de", true, "trailing dot"},
+        {"jö..rg@bücher.de", true, "doubled dot"},
+        {"Jo\u0301se@bücher.de", true, "a local part that NFC changes"},
+        {"jö\u200brg@bücher.de", true, "a forbidden code point"},
+        {"jörg@bücher.de", false, "a non-ASCII local part without SMTPUTF8"},
+        {"jö\"rg@bücher.de", true, "a refused ASCII character"},
+        {repeat("\U0001d49c", 16) + "a@example.com", true, "a local part of 65 bytes"},
+        {"jörg@[192.0.2.1]", true, "an address literal"},
+        {"jörg@[IPv6:2001:db8::1]", true, "an IPv6 literal"},
+        {"jörg@bücher..de", true, "an empty label"},
+        {"jörg@-example.de", true, "a label starting with a hyphen"},
+        {"jörg@example", true, "a name without a dot"},
+        {"jörg@192.0.2.1", true, "a dotted number"},
+        {"jörg@xn--a.de", true, "an ACE label that does not decode"},
+        {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, "a domain of 254 bytes as written"},
+        {"ö@" + repeat("a", 64) + ".de", true, "a label of 64 bytes"},
+        {"ö@" + repeat("a.", 126) + "de", true, "more units than an address can hold"},
+    };
+    for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, false, row.why);
+}
+
+TEST(AcceptCodeUnits, SurrogatesAndSpacesAnywhereAreLeftUndecided) {
+    const std::u16string address = u"jörg@bücher.de";
+    for (std::size_t i = 0; i <= address.size(); ++i) {
+        for (const char16_t inserted : {char16_t{0xD800}, char16_t{0xDFFF}, char16_t{0x0020}}) {
+            std::u16string text = address;
+            text.insert(i, 1, inserted);
+            const std::vector<std::uint16_t> units(text.begin(), text.end());
+            EXPECT_FALSE(accepted_record(std::span<const std::uint16_t>(units), true))
+                << "U+" << std::hex << static_cast<unsigned>(inserted) << " at " << std::dec << i;
+        }
+    }
+}
+
+TEST(AcceptCodeUnits, StorageWithoutRoomGivesNoRecord) {
+    const std::vector<std::uint16_t> units = {u'j', 0xF6, u'@', u'x', u'.', u'd', u'e'};
+    const auto decided = quillet::accept_code_units(
+        std::span<const std::uint16_t>(units), true,
+        quillet::RecordStorage{[](void*) -> void* { return nullptr; }, nullptr});
+    ASSERT_TRUE(decided.has_value());
+    EXPECT_EQ(*decided, nullptr);
+}
+
+// Random texts from pieces that meet every rule and every way to break one: whatever is
+// accepted from the units is what the general rules make of the UTF-8.
+TEST(AcceptCodeUnits, AgreesWithTheGeneralRulesOnMixedPieces) {
+    const std::vector<std::string> pieces = {
+        "a",      "Z", ".", "@",      "-",      "ü",      "中",     "ß",          "\u0301",
+        "\u200b", " ", "1", "_",      "ё",      "xn--",   "[",      "]",          "\u0958",
+        "。",     "İ", "ſ", "\u05d0", "\u0627", "\u200d", "\u3000", "\U0001d49c",
+    };
+    const std::vector<std::string> labels = {
+        "a", "Bücher", "例子", "xn--bcher-kva", "de", "中国", "ελ", "-", "ß", "İ"};
+    std::mt19937 random(20261215);
+    const auto any = [&](const std::vector<std::string>& from, int most) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % most);
+        for (int k = 0; k < length; ++k) text += from[random() % from.size()];
+        return text;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        // Mostly an address of well-formed parts, with a random piece put somewhere.
+        std::string address = any(pieces, 6) + "@" + any(labels, 2) + "." + any(labels, 2);
+        if (random() % 2 == 0) {
+            address.insert(random() % (address.size() + 1), pieces[random() % pieces.size()]);
+        }
+        if (!quillet::unicode::is_well_formed_utf8(address)) continue;  // split a character
+        const bool allow_smtputf8 = random() % 4 != 0;
+        const auto general = quillet::validate_address_by_general_rules(address, allow_smtputf8);
+        for_each_form(*code_unit_forms(address), [&](auto units, const char* width) {
+            const auto record =
+                accepted_record(quillet::unicode::CodeUnitText(units), allow_smtputf8);
+            if (!record) return;
+            ASSERT_TRUE(std::holds_alternative<ValidatedAddress>(general)) << address << width;
+            expect_same_record(*record, std::get<ValidatedAddress>(general), address + width);
+        });
+    }
+}
+
+}  // namespace
