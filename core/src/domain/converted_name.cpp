@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "unicode/punycode.h"
 #include "unicode/uts46.h"
