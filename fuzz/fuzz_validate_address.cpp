@@ -8,10 +8,10 @@
 #include <string_view>
 #include <variant>
 
-#include "accepted_record.h"
 #include "code_unit_forms.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
+#include "in_place_outcome.h"
 #include "validator/text.h"
 #include "validator/validate_address.h"
 
@@ -61,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const quillet::unicode::CodeUnitText text(units);
             FUZZ_CHECK(same_outcome(
                 outcome, quillet::validate_address_by_general_rules(input, allow_smtputf8, &text)));
-            // Whatever is accepted straight from the units is accepted with the same record.
-            if (const auto record =
-                    quillet::testing_support::accepted_record(text, allow_smtputf8)) {
-                FUZZ_CHECK(same_outcome(outcome, *record));
+            // Whatever validation in place decides, it decides alike.
+            if (const auto decided =
+                    quillet::testing_support::in_place_outcome(text, allow_smtputf8)) {
+                FUZZ_CHECK(same_outcome(outcome, *decided));
             }
         });
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {

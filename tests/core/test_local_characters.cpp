@@ -64,7 +64,7 @@ void expect_from_own_units(std::string_view local, bool allow_smtputf8, const st
         for (const auto unit : units) narrowed += static_cast<char>(unit < 0x80 ? unit : 0x80);
         const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(narrowed);
         if (const auto plain =
-                quillet::check_plain_local_characters(units, classes, allow_smtputf8)) {
+                quillet::check_local_characters_by_classes(units, classes, allow_smtputf8)) {
             EXPECT_EQ(describe(*plain), want) << label << ", without branches";
         }
     });

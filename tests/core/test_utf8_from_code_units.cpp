@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,12 +50,15 @@ std::vector<char> write_into(Writer<Unit> writer, const std::vector<Unit>& units
 }
 
 // The other writers of UCS-2 units: the one chosen for this processor and, where the build
-// has it and the processor runs it, the SSE4.1 form.
+// has them and the processor runs them, the SSE4.1 and AVX2 forms.
 std::vector<Writer<std::uint16_t>> vector_writers() {
     std::vector<Writer<std::uint16_t>> writers{quillet::write_ucs2_as_utf8};
 #if QUILLET_X86_KERNELS
     if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
         writers.push_back(quillet::write_ucs2_as_utf8_sse41);
+    }
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+        writers.push_back(quillet::write_ucs2_as_utf8_avx2);
     }
 #endif
     return writers;
@@ -177,6 +181,26 @@ TEST(Utf8FromCodeUnits, EveryShortMixOfWidths) {
             if (form) {
                 ASSERT_EQ(*form, reference_form(units));
             }
+        }
+    }
+}
+
+// Longer mixes, taken by the eight-unit steps and their overlapping last step, with a
+// surrogate now and then.
+TEST(Utf8FromCodeUnits, LongerMixesOfWidths) {
+    constexpr std::array<std::uint16_t, 7> kAlphabet = {'a',    '@',    0x00E9, 0x07FF,
+                                                        0x0800, 0xFFFF, 0x4E2D};
+    std::mt19937 random(20261215);
+    for (int n = 0; n < 20000; ++n) {
+        std::vector<std::uint16_t> units(8 + random() % 33);
+        for (std::uint16_t& unit : units) unit = kAlphabet[random() % kAlphabet.size()];
+        if (n % 16 == 0) units[random() % units.size()] = 0xD800 + random() % 0x800;
+        const bool surrogate = std::any_of(units.begin(), units.end(),
+                                           [](std::uint16_t unit) { return is_surrogate(unit); });
+        const std::optional<std::string> form = written(units);
+        ASSERT_EQ(form.has_value(), !surrogate);
+        if (form) {
+            ASSERT_EQ(*form, reference_form(units));
         }
     }
 }

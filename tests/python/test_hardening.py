@@ -309,6 +309,16 @@ def test_str_subclasses_are_read_as_their_characters():
         "example.com",
     )
     assert all(type(value) is str for value in fields(result))
+    # Without whitespace to trim, the address is validated from its characters in place.
+    in_place = validate_email(Sneaky("Jörg@Bücher.DE"))
+    assert fields(in_place) == (
+        "Jörg@Bücher.DE",
+        "Jörg",
+        "Bücher.DE",
+        "Jörg@xn--bcher-kva.de",
+        "xn--bcher-kva.de",
+    )
+    assert all(type(value) is str for value in fields(in_place))
     assert EmailValidator().validate_email(address).normalized == "Jörg@example.com"
     with pytest.raises(ValueError, match=f"^{INVALID_CHARACTER}$"):
         EmailValidator(False).validate_email(address)

@@ -22,6 +22,12 @@ struct ChunkBits {
     std::uint64_t label;   // is_label_byte, and '.'
 };
 
+// The bits from `begin` to `end` - 1, begin < end <= 64: the bytes of one part of a chunk.
+constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
+    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    return below_end & (~std::uint64_t{0} << begin);
+}
+
 // The classes of two pieces of one text side by side: `low` for the bytes from 0, `high` for
 // the bytes from `offset` on. Where the pieces overlap, both hold the same bits.
 [[gnu::always_inline]] constexpr ChunkBits join_chunks(const ChunkBits& low, const ChunkBits& high,

@@ -81,6 +81,54 @@ static_assert(kGathers[0x11][2] == 2 && kGathers[0x11][3] == 4 && kGathers[0x11]
     std::memcpy(out + 8, &last_four, sizeof last_four);
 }
 
+// The same for eight units with AVX2, the first four gathered at the front of the low half
+// of the result, the others at the front of the high half; `two_or_more` and `three` get
+// bit k when unit k takes two bytes or more, and three.
+[[gnu::target("avx2")]] inline __m256i eight_units(const std::uint16_t* units,
+                                                   unsigned& two_or_more, unsigned& three,
+                                                   __m256i& surrogates) noexcept {
+    const __m256i six_bits = _mm256_set1_epi32(0x3F);
+    const __m256i continuation = _mm256_set1_epi32(0x80);
+    const __m256i c =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)));
+    const __m256i low = _mm256_or_si256(_mm256_and_si256(c, six_bits), continuation);
+    const __m256i high6 = _mm256_srli_epi32(c, 6);
+    const __m256i two =
+        _mm256_or_si256(_mm256_or_si256(high6, _mm256_set1_epi32(0xC0)), _mm256_slli_epi32(low, 8));
+    const __m256i middle = _mm256_or_si256(_mm256_and_si256(high6, six_bits), continuation);
+    const __m256i three_form = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(c, 12), _mm256_set1_epi32(0xE0)),
+                        _mm256_slli_epi32(middle, 8)),
+        _mm256_slli_epi32(low, 16));
+    const __m256i two_lanes = _mm256_cmpgt_epi32(c, _mm256_set1_epi32(0x7F));
+    const __m256i three_lanes = _mm256_cmpgt_epi32(c, _mm256_set1_epi32(0x7FF));
+    const __m256i lanes =
+        _mm256_blendv_epi8(_mm256_blendv_epi8(c, two, two_lanes), three_form, three_lanes);
+    surrogates = _mm256_or_si256(surrogates,
+                                 _mm256_cmpeq_epi32(_mm256_and_si256(c, _mm256_set1_epi32(0xF800)),
+                                                    _mm256_set1_epi32(0xD800)));
+    two_or_more = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(two_lanes)));
+    three = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(three_lanes)));
+    const unsigned low_index = (two_or_more & 0xF) | (three & 0xF) << 4;
+    const unsigned high_index = two_or_more >> 4 | (three & 0xF0);
+    const __m256i gather = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kGathers[low_index].data()))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kGathers[high_index].data())), 1);
+    return _mm256_shuffle_epi8(lanes, gather);
+}
+
+// Stores the bytes of eight units that eight_units gathered, and returns the end of them.
+[[gnu::target("avx2,popcnt")]] inline char* store_eight(char* out, __m256i bytes,
+                                                        unsigned two_or_more,
+                                                        unsigned three) noexcept {
+    const auto low_size =
+        static_cast<std::size_t>(4 + __builtin_popcount((two_or_more & 0xF) | (three & 0xF) << 4));
+    store_twelve(out, _mm256_castsi256_si128(bytes));
+    store_twelve(out + low_size, _mm256_extracti128_si256(bytes, 1));
+    return out + 8 + __builtin_popcount(two_or_more) + __builtin_popcount(three);
+}
+
 }  // namespace
 
 [[gnu::target("sse4.1,popcnt")]] char* write_ucs2_as_utf8_sse41(const std::uint16_t* units,
@@ -106,6 +154,30 @@ static_assert(kGathers[0x11][2] == 2 && kGathers[0x11][3] == 4 && kGathers[0x11]
     return _mm_testz_si128(surrogates, surrogates) ? out : nullptr;
 }
 
+[[gnu::target("avx2,popcnt")]] char* write_ucs2_as_utf8_avx2(const std::uint16_t* units,
+                                                             std::size_t length,
+                                                             char* out) noexcept {
+    if (length < 8) return write_ucs2_as_utf8_sse41(units, length, out);
+    __m256i surrogates = _mm256_setzero_si256();
+    unsigned two_or_more = 0;
+    unsigned three = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const __m256i bytes = eight_units(units + i, two_or_more, three, surrogates);
+        out = store_eight(out, bytes, two_or_more, three);
+    }
+    if (i < length) {
+        // The last eight units again, overlapping, as the four-unit form does.
+        const __m256i bytes = eight_units(units + length - 8, two_or_more, three, surrogates);
+        const unsigned written = (1u << (i - (length - 8))) - 1;  // units already written
+        const auto again = static_cast<std::size_t>(__builtin_popcount(written) +
+                                                    __builtin_popcount(two_or_more & written) +
+                                                    __builtin_popcount(three & written));
+        out = store_eight(out - again, bytes, two_or_more, three);
+    }
+    return _mm256_testz_si256(surrogates, surrogates) ? out : nullptr;
+}
+
 namespace {
 
 using Writer = char* (*)(const std::uint16_t*, std::size_t, char*) noexcept;
@@ -113,6 +185,9 @@ using Writer = char* (*)(const std::uint16_t*, std::size_t, char*) noexcept;
 Writer choose_writer() noexcept {
     // Needed when this runs from a static initializer, before the runtime's own one may have.
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+        return write_ucs2_as_utf8_avx2;
+    }
     if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
         return write_ucs2_as_utf8_sse41;
     }

@@ -1,5 +1,6 @@
 // The UTF-8 form of UCS-2 code units (the storage of a str whose characters all lie below
-// U+10000 and not all below U+0100), four units per step where the processor has SSE4.1.
+// U+10000 and not all below U+0100), eight units per step where the processor has AVX2 and
+// four where it has SSE4.1.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,10 @@ namespace quillet {
 char* write_ucs2_as_utf8(const std::uint16_t* units, std::size_t length, char* out) noexcept;
 
 #if QUILLET_X86_KERNELS
-// The SSE4.1 form, which write_ucs2_as_utf8 runs where the processor has it; exposed for the
-// tests, which hold it to the portable form.
+// The AVX2 form (eight units a step) and the SSE4.1 form (four), one of which
+// write_ucs2_as_utf8 runs where the processor has it; exposed for the tests, which hold them
+// to the portable form.
+char* write_ucs2_as_utf8_avx2(const std::uint16_t* units, std::size_t length, char* out) noexcept;
 char* write_ucs2_as_utf8_sse41(const std::uint16_t* units, std::size_t length, char* out) noexcept;
 #endif
 

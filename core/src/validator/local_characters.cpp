@@ -280,8 +280,9 @@ LocalScan check_local_characters(std::string_view local, const unicode::CodeUnit
 namespace {
 
 template <class Unit>
-std::optional<LocalScan> check_plain_units(std::span<const Unit> local, const ChunkBits& classes,
-                                           bool allow_smtputf8) noexcept {
+std::optional<LocalScan> check_units_by_classes(std::span<const Unit> local,
+                                                const ChunkBits& classes,
+                                                bool allow_smtputf8) noexcept {
     const std::uint64_t all = local.size() == kLongestClassified
                                   ? ~std::uint64_t{0}
                                   : (std::uint64_t{1} << local.size()) - 1;
@@ -291,10 +292,20 @@ std::optional<LocalScan> check_plain_units(std::span<const Unit> local, const Ch
     if ((refused | doubled) != 0 || (high != 0 && !allow_smtputf8)) return std::nullopt;
     LocalScan scan;
     scan.non_ascii = high != 0;
-    // Only the non-ASCII characters are looked up, each with one bit.
+    // Only the non-ASCII characters are looked up, most of them with one bit. The quick
+    // check's combining class carries over only from the character right before.
+    std::uint8_t last_class = 0;
+    std::size_t next = 0;
     for (std::uint64_t rest = high; rest != 0; rest &= rest - 1) {
-        const char32_t c = local[static_cast<std::size_t>(std::countr_zero(rest))];
-        if (!is_plain_character(c)) return std::nullopt;
+        const auto k = static_cast<std::size_t>(std::countr_zero(rest));
+        const char32_t c = local[k];
+        last_class = k == next ? last_class : 0;
+        next = k + 1;
+        if (is_plain_character(c)) {
+            last_class = 0;
+        } else if (is_forbidden_code_point(c) || !unicode::nfc_quick_check_step(c, last_class)) {
+            return std::nullopt;
+        }
         scan.continuation_bytes += 1 + static_cast<std::size_t>(c >= 0x800) + (c >= 0x10000);
     }
     return scan;
@@ -302,22 +313,22 @@ std::optional<LocalScan> check_plain_units(std::span<const Unit> local, const Ch
 
 }  // namespace
 
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint8_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept {
-    return check_plain_units(local, classes, allow_smtputf8);
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint8_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept {
+    return check_units_by_classes(local, classes, allow_smtputf8);
 }
 
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint16_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept {
-    return check_plain_units(local, classes, allow_smtputf8);
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint16_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept {
+    return check_units_by_classes(local, classes, allow_smtputf8);
 }
 
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint32_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept {
-    return check_plain_units(local, classes, allow_smtputf8);
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint32_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept {
+    return check_units_by_classes(local, classes, allow_smtputf8);
 }
 
 LocalScan check_local_characters(std::span<const std::uint8_t> local,

@@ -44,19 +44,19 @@ LocalScan check_local_characters(std::span<const std::uint16_t> local,
 LocalScan check_local_characters(std::span<const std::uint32_t> local,
                                  bool allow_smtputf8) noexcept;
 
-// The same answer, without a branch per character, for a local part of at most 64 code units
-// that breaks no rule and holds only characters the pass needs no closer look at (no
-// forbidden code point, nothing NFC could change), of which `classes` are the classes of the
-// units narrowed to bytes (a non-ASCII unit as 0x80), bit k for unit k. Nothing for any other
-// local part, which check_local_characters then walks.
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint8_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept;
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint16_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept;
-std::optional<LocalScan> check_plain_local_characters(std::span<const std::uint32_t> local,
-                                                      const ChunkBits& classes,
-                                                      bool allow_smtputf8) noexcept;
+// The same answer, without a branch per ASCII character, for a local part of at most 64
+// code units that breaks no rule and is in NFC by the quick check, of which `classes` are the
+// classes of the units narrowed to bytes (a non-ASCII unit as 0x80), bit k for unit k: only
+// the non-ASCII characters are looked up. Nothing for any other local part, which
+// check_local_characters then walks.
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint8_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept;
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint16_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept;
+std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint32_t> local,
+                                                           const ChunkBits& classes,
+                                                           bool allow_smtputf8) noexcept;
 
 }  // namespace quillet

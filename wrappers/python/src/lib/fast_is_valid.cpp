@@ -10,6 +10,7 @@
 #include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
+#include "domain/name_at_a_glance.h"
 #include "domain/validate_domain.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
@@ -67,12 +68,6 @@ std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smt
     return std::nullopt;
 }
 
-// The bits from `begin` to `end` - 1, begin < end <= 64.
-constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
-    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
-    return below_end & (~std::uint64_t{0} << begin);
-}
-
 // The same rules on a local part of narrowed characters (a non-ASCII one is 0x80), from
 // `begin` to `at` - 1 of a text whose first 64 bytes have the classes `classes`, as bitwise
 // tests: a str's local part mixes ASCII and other characters unpredictably, which a branch
@@ -85,22 +80,6 @@ bool narrowed_local_part_passes(const ChunkBits& classes, std::size_t begin, std
     const std::uint64_t dots = classes.dot & local;
     const std::uint64_t edges = (std::uint64_t{1} << begin) | (std::uint64_t{1} << (at - 1));
     return ((local & ~allowed) | (dots & (edges | (dots >> 1)))) == 0;
-}
-
-// Whether the ASCII domain from `start` to `end` - 1 (end <= 64) of a text with the classes
-// `classes` clearly passes scan_name: labels of letters, digits and inner hyphens, none
-// empty, two or more, the last ending in a letter, so that the name is no dotted number.
-// False leaves the verdict to scan_name; labels within 64 bytes are within their limit.
-bool plain_ascii_domain(const ChunkBits& classes, std::string_view narrowed, std::size_t start,
-                        std::size_t end) noexcept {
-    const std::uint64_t domain = bit_range(start, end);
-    const std::uint64_t dots = classes.dot & domain;
-    const std::uint64_t starts = ((dots << 1) | (std::uint64_t{1} << start)) & domain;
-    const std::uint64_t ends = ((dots >> 1) | (std::uint64_t{1} << (end - 1))) & domain;
-    const std::uint64_t broken =
-        (domain & ~classes.label) | (dots & (starts | ends)) | (classes.hyphen & (starts | ends));
-    const unsigned folded = byte_at(narrowed, end - 1) | 0x20u;
-    return broken == 0 && dots != 0 && folded >= 'a' && folded <= 'z';
 }
 
 template <class Unit>
@@ -140,7 +119,7 @@ bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, st
     if (!narrowed_local_part_passes(classes, begin, at, allow_smtputf8)) return false;
     const std::size_t start = at + 1;
     if (first_bit_from(shape.high, start, end) == end) {
-        if (end <= 64 && plain_ascii_domain(classes, narrowed, start, end)) return true;
+        if (end <= 64 && name_passes_at_a_glance(classes, narrowed, start, end, true)) return true;
         return scan_name(narrowed.substr(start, end - start)) == NameScan::Accepted;
     }
     // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks

@@ -10,8 +10,8 @@
 #include "lib/conversions.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
-#include "validator/accept_code_units.h"
 #include "validator/validate_address.h"
+#include "validator/validate_in_place.h"
 
 namespace quillet::python {
 namespace {
@@ -270,8 +270,9 @@ PyObject* validate_str_to_python(PyObject* str, bool allow_smtputf8) {
     }
     const unicode::CodeUnitText units = code_unit_text(str);
     PyObject* self = nullptr;
-    if (accept_code_units(units, allow_smtputf8, RecordStorage{allocate_for_record, &self})) {
-        return self;  // null, with the interpreter's error set, when allocation failed
+    if (const std::optional<Outcome<ValidatedAddress*>> outcome =
+            validate_in_place(units, allow_smtputf8, RecordStorage{allocate_for_record, &self})) {
+        return to_python(*outcome, self);
     }
     auto by_general_rules = [&](std::string_view text) {
         return validate_by_general_rules(text, units, allow_smtputf8);

@@ -31,7 +31,7 @@ PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow
 // conversion reads the code points of the str where they lie.
 PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8);
 
-// The same for any str (or subclass): plain ASCII is read in place; other text is accepted
+// The same for any str (or subclass): plain ASCII is read in place; other text is validated
 // straight from its code units when it needs nothing but checking, and otherwise encoded
 // and judged by the general rules, a lone surrogate's UnicodeEncodeError included.
 PyObject* validate_str_to_python(PyObject* str, bool allow_smtputf8);

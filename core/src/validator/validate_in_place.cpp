@@ -1,5 +1,6 @@
-#include "validator/accept_code_units.h"
+#include "validator/validate_in_place.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "domain/ascii_name.h"
 #include "domain/converted_name.h"
 #include "domain/domain_form.h"
+#include "domain/name_at_a_glance.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
 #include "simd/ucs2_to_utf8.h"
@@ -21,37 +23,46 @@ namespace quillet {
 
 namespace {
 
-// The form of the domain name `domain`, from `at` + 1 to the end of the units of `shape`,
-// when every rule holds for it; false otherwise. A plain-ASCII name is judged on its
-// narrowed bytes, which are then its text; any other goes through IDNA from its units, as
-// the general rules take it. `bytes` gets the size of its UTF-8 form.
+// The first rule the domain name `domain`, from `at` + 1 to the end of the units of `shape`,
+// breaks, as resolve_domain finds it; or nothing, with its form in `form`. A plain-ASCII
+// name is judged on its narrowed bytes, which are then its text: at a glance on their
+// `classes` when the address lies within them, by a full scan otherwise. Any other goes
+// through IDNA from its units, as the general rules take it. `bytes` gets the size of its
+// UTF-8 form.
 template <class Unit>
-bool resolve_name(std::span<const Unit> domain, const UnitShape& shape, std::size_t at,
-                  std::size_t& bytes, DomainForm& form) {
+std::optional<ValidationErrorKind> resolve_name(std::span<const Unit> domain,
+                                                const UnitShape& shape, const ChunkBits& classes,
+                                                std::size_t at, std::size_t& bytes,
+                                                DomainForm& form) {
     const std::size_t end = at + 1 + domain.size();
     if (first_bit_from(shape.high, at + 1, end) == end) {
         bytes = domain.size();
-        const PlainNameCheck plain =
-            check_plain_ascii_name(std::string_view(shape.narrowed.data() + at + 1, bytes));
+        if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
+        const std::string_view narrowed(shape.narrowed.data(), end);
+        if (end <= 64 && name_passes_at_a_glance(classes, narrowed, at + 1, end, false)) {
+            form.source = DomainForm::Source::MixedCaseName;  // lower-casing what may need it
+            return std::nullopt;
+        }
+        const PlainNameCheck plain = check_plain_ascii_name(narrowed.substr(at + 1));
         switch (plain.verdict) {
-            case PlainNameCheck::Verdict::Refused: return false;
+            case PlainNameCheck::Verdict::Refused: return plain.kind;
             case PlainNameCheck::Verdict::Accepted:
                 form.source = plain.has_upper ? DomainForm::Source::MixedCaseName
                                               : DomainForm::Source::LowerCaseName;
-                return true;
+                return std::nullopt;
             case PlainNameCheck::Verdict::NotPlain: break;
         }
     } else {
         bytes = unicode::utf8_size(domain);
-        if (bytes > kMaxDomainSize) return false;
+        if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
     }
     form.source = DomainForm::Source::Converted;
-    return !convert_and_check_name(domain, form.converted);
+    return convert_and_check_name(domain, form.converted);
 }
 
 template <class Unit>
-std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_smtputf8,
-                                        RecordStorage storage) {
+std::optional<Outcome<ValidatedAddress*>> validate(std::span<const Unit> units, bool allow_smtputf8,
+                                                   RecordStorage storage) {
     const std::size_t n = units.size();
     if (n > kMaxAddressSize) return std::nullopt;
     UnitShape shape;
@@ -69,19 +80,24 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     if (local.size() > kMaxLocalPartSize || local.front() == '.' || local.back() == '.') {
         return std::nullopt;
     }
-    const ChunkBits classes =
-        active_kernel().classify_short_text(std::string_view(shape.narrowed.data(), local.size()));
+    // The classes of the whole address where it fits them: its local part always does.
+    const ChunkBits classes = active_kernel().classify_short_text(
+        std::string_view(shape.narrowed.data(), std::min<std::size_t>(n, 64)));
     const std::optional<LocalScan> plain =
-        check_plain_local_characters(local, classes, allow_smtputf8);
+        check_local_characters_by_classes(local, classes, allow_smtputf8);
     const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);
     const std::size_t local_bytes = local.size() + scan.continuation_bytes;
     if (scan.kind || !scan.nfc || local_bytes > kMaxLocalPartSize) return std::nullopt;
 
-    // A literal, or a name refused for its '['.
-    if (domain.front() == '[' || domain.size() > kMaxDomainSize) return std::nullopt;
+    // Every rule before the domain's holds, so the domain's first broken rule decides. A
+    // literal is left to the general rules, with a name refused for its '['.
+    if (domain.front() == '[') return std::nullopt;
     std::size_t domain_bytes = 0;
     DomainForm form;
-    if (!resolve_name(domain, shape, *at, domain_bytes, form)) return std::nullopt;
+    if (const std::optional<ValidationErrorKind> kind =
+            resolve_name(domain, shape, classes, *at, domain_bytes, form)) {
+        return *kind;
+    }
 
     const std::size_t ascii_size =
         form.source == DomainForm::Source::Converted ? form.converted.view().size() : domain.size();
@@ -89,7 +105,7 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     ValidatedAddress* record = RecordWriter::start(
         storage, {local_bytes, domain_bytes, local_bytes + 1 + ascii_size, ascii_size},
         scan.non_ascii, buffer);
-    if (record == nullptr) return record;
+    if (record == nullptr) return Outcome<ValidatedAddress*>(record);
     // The writer may put a few bytes past the original text; the normalized address and the
     // ASCII domain follow it, at least that long, as an accepted domain takes a dot and two
     // labels.
@@ -99,14 +115,16 @@ std::optional<ValidatedAddress*> accept(std::span<const Unit> units, bool allow_
     RecordWriter::write_normalized(out, std::string_view(buffer, local_bytes),
                                    std::string_view(shape.narrowed.data() + *at + 1, domain.size()),
                                    form);
-    return record;
+    return Outcome<ValidatedAddress*>(record);
 }
 
 }  // namespace
 
-std::optional<ValidatedAddress*> accept_code_units(const unicode::CodeUnitText& units,
-                                                   bool allow_smtputf8, RecordStorage storage) {
-    return std::visit([&](const auto& all) { return accept(all, allow_smtputf8, storage); }, units);
+std::optional<Outcome<ValidatedAddress*>> validate_in_place(const unicode::CodeUnitText& units,
+                                                            bool allow_smtputf8,
+                                                            RecordStorage storage) {
+    return std::visit([&](const auto& all) { return validate(all, allow_smtputf8, storage); },
+                      units);
 }
 
 }  // namespace quillet

@@ -1,6 +1,6 @@
-// Full validation straight from a str's code units: what it accepts, it accepts with the
-// record the general rules make of the UTF-8 form; everything else it leaves to them.
-#include "validator/accept_code_units.h"
+// Full validation straight from a str's code units: what it decides, it decides as the
+// general rules decide the UTF-8 form; everything else it leaves to them.
+#include "validator/validate_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -11,43 +11,54 @@
 #include <variant>
 #include <vector>
 
-#include "accepted_record.h"
 #include "code_unit_forms.h"
+#include "in_place_outcome.h"
 #include "repeated_text.h"
 #include "unicode/utf8.h"
 #include "validator/validate_address.h"
 
 namespace {
 
+using quillet::Outcome;
 using quillet::ValidatedAddress;
-using quillet::testing_support::accepted_record;
 using quillet::testing_support::code_unit_forms;
 using quillet::testing_support::for_each_form;
+using quillet::testing_support::in_place_outcome;
 using quillet::testing_support::repeat;
+using Kind = quillet::ValidationErrorKind;
 
-void expect_same_record(const ValidatedAddress& got, const ValidatedAddress& expected,
-                        const std::string& why) {
-    EXPECT_EQ(got.original(), expected.original()) << why;
-    EXPECT_EQ(got.local_part(), expected.local_part()) << why;
-    EXPECT_EQ(got.domain(), expected.domain()) << why;
-    EXPECT_EQ(got.normalized(), expected.normalized()) << why;
-    EXPECT_EQ(got.ascii_domain(), expected.ascii_domain()) << why;
-    EXPECT_EQ(got.smtputf8(), expected.smtputf8()) << why;
+void expect_same_outcome(const Outcome<ValidatedAddress>& got,
+                         const Outcome<ValidatedAddress>& expected, const std::string& why) {
+    ASSERT_EQ(got.index(), expected.index()) << why;
+    if (const auto* kind = std::get_if<Kind>(&got)) {
+        EXPECT_EQ(*kind, std::get<Kind>(expected)) << why;
+        return;
+    }
+    const ValidatedAddress& a = std::get<ValidatedAddress>(got);
+    const ValidatedAddress& b = std::get<ValidatedAddress>(expected);
+    EXPECT_EQ(a.original(), b.original()) << why;
+    EXPECT_EQ(a.local_part(), b.local_part()) << why;
+    EXPECT_EQ(a.domain(), b.domain()) << why;
+    EXPECT_EQ(a.normalized(), b.normalized()) << why;
+    EXPECT_EQ(a.ascii_domain(), b.ascii_domain()) << why;
+    EXPECT_EQ(a.smtputf8(), b.smtputf8()) << why;
 }
 
-// In every width the text fits: accepted from the units exactly when `accepted` says, and
-// then with the general rules' record.
-void expect_decision(const std::string& address, bool allow_smtputf8, bool accepted,
+enum class Decision { Accepted, Refused, Undecided };
+
+// In every width the text fits: decided in place as `decision` says, and then exactly as the
+// general rules decide the UTF-8 form.
+void expect_decision(const std::string& address, bool allow_smtputf8, Decision decision,
                      const std::string& why) {
     const auto general = quillet::validate_address_by_general_rules(address, allow_smtputf8);
     for_each_form(*code_unit_forms(address), [&](auto units, const char* width) {
         const std::string label = why + " (" + width + ")";
-        const auto record = accepted_record(quillet::unicode::CodeUnitText(units), allow_smtputf8);
-        ASSERT_EQ(record.has_value(), accepted) << label;
-        if (record) {
-            ASSERT_TRUE(std::holds_alternative<ValidatedAddress>(general)) << label;
-            expect_same_record(*record, std::get<ValidatedAddress>(general), label);
-        }
+        const auto decided =
+            in_place_outcome(quillet::unicode::CodeUnitText(units), allow_smtputf8);
+        ASSERT_EQ(decided.has_value(), decision != Decision::Undecided) << label;
+        if (!decided) return;
+        ASSERT_EQ(std::holds_alternative<Kind>(*decided), decision == Decision::Refused) << label;
+        expect_same_outcome(*decided, general, label);
     });
 }
 
@@ -57,7 +68,7 @@ struct Row {
     std::string why;
 };
 
-TEST(AcceptCodeUnits, AcceptsAddressesThatNeedOnlyChecking) {
+TEST(ValidateInPlace, AcceptsAddressesThatNeedOnlyChecking) {
     const Row rows[] = {
         {"dvořák@españa.fr", true, "non-ASCII local part and domain"},
         {"müller@Example.COM", true, "an ASCII domain with capitals is lower-cased"},
@@ -71,14 +82,39 @@ TEST(AcceptCodeUnits, AcceptsAddressesThatNeedOnlyChecking) {
         {"ö@" + repeat("üüüüüüüüüü.", 12) + "a", true, "a domain of exactly 253 bytes as written"},
         {"ελένη.μαρία@παράδειγμα.ελ", true, "a dot inside the local part"},
         {"ö@" + repeat("a.", 120) + "de", true, "many labels"},
+        {"ö@XN--BCHER-KVA.DE", true, "an ACE label in capitals"},
+        {"ö@ab--cd.de", true, "hyphens in the places of an ACE prefix, in no ACE label"},
+        {"ö@example.123", true, "a name ending in a digit that is no dotted number"},
+        {"ö@" + repeat("a", 40) + "." + repeat("b", 30), true, "more units than one mask holds"},
     };
-    for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, true, row.why);
+    for (const Row& row : rows) {
+        expect_decision(row.address, row.allow_smtputf8, Decision::Accepted, row.why);
+    }
 }
 
-TEST(AcceptCodeUnits, LeavesEverythingElseToTheGeneralRules) {
+TEST(ValidateInPlace, RefusesWhatOnlyTheDomainBreaks) {
+    const Row rows[] = {
+        {"jörg@bücher..de", true, "an empty label"},
+        {"jörg@-example.de", true, "a label starting with a hyphen"},
+        {"ö@example-.de", true, "a label ending with a hyphen"},
+        {"ö@exa_mple.de", true, "a byte outside the label set"},
+        {"jörg@example", true, "a name without a dot"},
+        {"jörg@192.0.2.1", true, "a dotted number"},
+        {"jörg@xn--a.de", true, "an ACE label that does not decode"},
+        {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, "a domain of 254 bytes as written"},
+        {"ö@" + repeat("a", 64) + ".de", true, "a label of 64 bytes"},
+        {"user@bü\ufffdcher.de", true, "a code point IDNA refuses"},
+    };
+    for (const Row& row : rows) {
+        expect_decision(row.address, row.allow_smtputf8, Decision::Refused, row.why);
+    }
+}
+
+TEST(ValidateInPlace, LeavesEverythingElseToTheGeneralRules) {
     const Row rows[] = {
         {" jörg@bücher.de", true, "whitespace before"},
         {"jörg@bücher.de\u3000", true, "ideographic space after"},
+        {"jörg@bücher.de ", true, "a space after"},
         {"jörg.bücher.de", true, "no '@'"},
         {"jörg@b@ücher.de", true, "two '@'"},
         {"@ücher.de", true, "nothing before the '@'"},
@@ -89,47 +125,45 @@ TEST(AcceptCodeUnits, LeavesEverythingElseToTheGeneralRules) {
         {"Jo\u0301se@bücher.de", true, "a local part that NFC changes"},
         {"jö\u200brg@bücher.de", true, "a forbidden code point"},
         {"jörg@bücher.de", false, "a non-ASCII local part without SMTPUTF8"},
-        {"jö\"rg@bücher.de", true, "a refused ASCII character"},
+        {"jö\"rg@bücher..de", true, "a refused ASCII character before a broken domain"},
         {repeat("\U0001d49c", 16) + "a@example.com", true, "a local part of 65 bytes"},
         {"jörg@[192.0.2.1]", true, "an address literal"},
         {"jörg@[IPv6:2001:db8::1]", true, "an IPv6 literal"},
-        {"jörg@bücher..de", true, "an empty label"},
-        {"jörg@-example.de", true, "a label starting with a hyphen"},
-        {"jörg@example", true, "a name without a dot"},
-        {"jörg@192.0.2.1", true, "a dotted number"},
-        {"jörg@xn--a.de", true, "an ACE label that does not decode"},
-        {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, "a domain of 254 bytes as written"},
-        {"ö@" + repeat("a", 64) + ".de", true, "a label of 64 bytes"},
         {"ö@" + repeat("a.", 126) + "de", true, "more units than an address can hold"},
     };
-    for (const Row& row : rows) expect_decision(row.address, row.allow_smtputf8, false, row.why);
+    for (const Row& row : rows) {
+        expect_decision(row.address, row.allow_smtputf8, Decision::Undecided, row.why);
+    }
 }
 
-TEST(AcceptCodeUnits, SurrogatesAndSpacesAnywhereAreLeftUndecided) {
+// A lone surrogate has no UTF-8 form, whose encoding error the general road raises.
+TEST(ValidateInPlace, SurrogatesAnywhereAreLeftUndecided) {
     const std::u16string address = u"jörg@bücher.de";
     for (std::size_t i = 0; i <= address.size(); ++i) {
-        for (const char16_t inserted : {char16_t{0xD800}, char16_t{0xDFFF}, char16_t{0x0020}}) {
+        for (const char16_t surrogate : {char16_t{0xD800}, char16_t{0xDBFF}, char16_t{0xDFFF}}) {
             std::u16string text = address;
-            text.insert(i, 1, inserted);
+            text.insert(i, 1, surrogate);
             const std::vector<std::uint16_t> units(text.begin(), text.end());
-            EXPECT_FALSE(accepted_record(std::span<const std::uint16_t>(units), true))
-                << "U+" << std::hex << static_cast<unsigned>(inserted) << " at " << std::dec << i;
+            EXPECT_FALSE(in_place_outcome(std::span<const std::uint16_t>(units), true))
+                << "U+" << std::hex << static_cast<unsigned>(surrogate) << " at " << std::dec
+                << i;
         }
     }
 }
 
-TEST(AcceptCodeUnits, StorageWithoutRoomGivesNoRecord) {
+TEST(ValidateInPlace, StorageWithoutRoomGivesNoRecord) {
     const std::vector<std::uint16_t> units = {u'j', 0xF6, u'@', u'x', u'.', u'd', u'e'};
-    const auto decided = quillet::accept_code_units(
+    const auto decided = quillet::validate_in_place(
         std::span<const std::uint16_t>(units), true,
         quillet::RecordStorage{[](void*) -> void* { return nullptr; }, nullptr});
     ASSERT_TRUE(decided.has_value());
-    EXPECT_EQ(*decided, nullptr);
+    ASSERT_TRUE(std::holds_alternative<ValidatedAddress*>(*decided));
+    EXPECT_EQ(std::get<ValidatedAddress*>(*decided), nullptr);
 }
 
 // Random texts from pieces that meet every rule and every way to break one: whatever is
-// accepted from the units is what the general rules make of the UTF-8.
-TEST(AcceptCodeUnits, AgreesWithTheGeneralRulesOnMixedPieces) {
+// decided in place is what the general rules decide on the UTF-8.
+TEST(ValidateInPlace, AgreesWithTheGeneralRulesOnMixedPieces) {
     const std::vector<std::string> pieces = {
         "a",      "Z", ".", "@",      "-",      "ü",      "中",     "ß",          "\u0301",
         "\u200b", " ", "1", "_",      "ё",      "xn--",   "[",      "]",          "\u0958",
@@ -154,11 +188,9 @@ TEST(AcceptCodeUnits, AgreesWithTheGeneralRulesOnMixedPieces) {
         const bool allow_smtputf8 = random() % 4 != 0;
         const auto general = quillet::validate_address_by_general_rules(address, allow_smtputf8);
         for_each_form(*code_unit_forms(address), [&](auto units, const char* width) {
-            const auto record =
-                accepted_record(quillet::unicode::CodeUnitText(units), allow_smtputf8);
-            if (!record) return;
-            ASSERT_TRUE(std::holds_alternative<ValidatedAddress>(general)) << address << width;
-            expect_same_record(*record, std::get<ValidatedAddress>(general), address + width);
+            const auto decided =
+                in_place_outcome(quillet::unicode::CodeUnitText(units), allow_smtputf8);
+            if (decided) expect_same_outcome(*decided, general, address + " (" + width + ")");
         });
     }
 }
