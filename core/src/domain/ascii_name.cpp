@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "domain/ace_prefix.h"
+#include "domain/name_at_a_glance.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/kernel.h"
@@ -141,17 +142,16 @@ std::optional<PlainNameCheck> check_short_name_by_masks(std::string_view name) n
     const ChunkBits c = active_kernel().classify_short_text(name);
     if (c.high != 0) return kNotPlain;
     const std::size_t n = name.size();
-    const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const LabelBounds labels(c, 0, n);
+    if (labels.ace_shaped(c) != 0) return std::nullopt;
+    const std::uint64_t all = labels.name;
     const std::uint64_t last = std::uint64_t{1} << (n - 1);
-    const std::uint64_t dots = c.dot;
-    const std::uint64_t starts = ((dots << 1) | 1) & all;   // the first byte of each label
-    const std::uint64_t ends = ((dots >> 1) | last) & all;  // the last byte of each label
-    if (((starts << 2) & c.hyphen & (c.hyphen >> 1)) != 0) return std::nullopt;
+    const std::uint64_t dots = labels.dots;
 
     if (dots == 0) return refused(ValidationErrorKind::InvalidDomain);
     // A name whose last label ends in a letter, or holding a hyphen or a byte outside the
     // label set, holds a byte other than a digit or a dot.
-    const std::size_t last_label_end = (dots & last) != 0 && n >= 2 ? n - 2 : n - 1;
+    const std::size_t last_label_end = (dots & last) != 0 ? n - 2 : n - 1;
     const unsigned folded = byte_at(name, last_label_end) | 0x20u;
     const bool non_digit =
         (folded >= 'a' && folded <= 'z') || c.hyphen != 0 || (all & ~c.label) != 0;
@@ -160,8 +160,8 @@ std::optional<PlainNameCheck> check_short_name_by_masks(std::string_view name) n
     // Each fault at a position of its label, so that the lowest one lies in the first label
     // that breaks a rule: an empty label at the dot that ends it, an edge hyphen and a byte
     // outside the label set where they stand. An empty last label has no position here.
-    const std::uint64_t empty = dots & starts;
-    const std::uint64_t edged = c.hyphen & (starts | ends);
+    const std::uint64_t empty = dots & labels.starts;
+    const std::uint64_t edged = c.hyphen & (labels.starts | labels.ends);
     const std::uint64_t faults = empty | edged | (all & ~c.label);
     if (faults == 0) {
         if ((dots & last) != 0) return refused(ValidationErrorKind::ConsecutiveDots);
