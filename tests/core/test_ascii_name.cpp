@@ -15,6 +15,8 @@
 
 #include "domain/domain_form.h"
 #include "domain/validate_domain.h"
+#include "each_kernel.h"
+#include "guard_page.h"
 
 namespace {
 
@@ -87,7 +89,11 @@ std::string name_of_size(std::size_t size, char letter, std::string_view top) {
     return name + "." + std::string(top);
 }
 
-TEST(PlainAsciiName, AgreesWithTheIdnaPathOnGeneratedNames) {
+// Names of up to 64 bytes are judged from the active kernel's byte classes, so the
+// agreement is checked once per kernel.
+class PlainAsciiName : public quillet::testing_support::EachKernel {};
+
+TEST_P(PlainAsciiName, AgreesWithTheIdnaPathOnGeneratedNames) {
     std::mt19937 random(20240611);
     std::set<std::string> outcomes;
     for (int round = 0; round < 20000; ++round) {
@@ -105,8 +111,9 @@ TEST(PlainAsciiName, AgreesWithTheIdnaPathOnGeneratedNames) {
     EXPECT_TRUE(outcomes.contains("accepted"));
 }
 
-TEST(PlainAsciiName, AgreesWithTheIdnaPathAtTheLengthLimits) {
-    for (const std::size_t size : {252u, 253u, 254u, 300u}) {
+TEST_P(PlainAsciiName, AgreesWithTheIdnaPathAtTheLengthLimits) {
+    // 63 to 65 bytes: either side of the longest name the class masks take.
+    for (const std::size_t size : {63u, 64u, 65u, 252u, 253u, 254u, 300u}) {
         for (const std::string_view top : {"com", "COM", "c-", "xn--a", "123", "x_y"}) {
             for (const char letter : {'a', 'Q', '7'}) {
                 expect_same_as_idna(name_of_size(size, letter, top));
@@ -118,6 +125,112 @@ TEST(PlainAsciiName, AgreesWithTheIdnaPathAtTheLengthLimits) {
         }
     }
 }
+
+// Every read stays inside the name, on the class masks' path and the walk's.
+TEST_P(PlainAsciiName, ReadsNothingPastTheName) {
+    quillet::testing_support::GuardPage guard;
+    ASSERT_TRUE(guard.ready());
+    for (const std::string_view top : {"com", "CoM", "c-", "xn--a", "9", "c."}) {
+        for (std::size_t size = top.size() + 2; size <= 70; ++size) {
+            const std::string name =
+                std::string(size - top.size() - 1, 'Q') + "." + std::string(top);
+            const std::string_view placed = guard.place(name);
+            EXPECT_EQ(quillet::check_plain_ascii_name(placed).verdict,
+                      quillet::check_plain_ascii_name(name).verdict)
+                << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainAsciiName, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+
+// The whole outcome of the pass, on every kernel, for the cases where the class masks could
+// go wrong: which label decides, in which rule's order, and whether lower-casing is needed.
+struct OutcomeCase {
+    std::string name;
+    Verdict verdict;
+    Kind kind;       // when Refused
+    bool has_upper;  // when Accepted
+    const char* why;
+};
+
+class PlainAsciiNameOutcome : public quillet::testing_support::EachKernelRow<OutcomeCase> {};
+
+TEST_P(PlainAsciiNameOutcome, Outcome) {
+    const OutcomeCase& c = row();
+    const quillet::PlainNameCheck got = quillet::check_plain_ascii_name(c.name);
+    ASSERT_EQ(got.verdict, c.verdict) << c.why;
+    if (c.verdict == Verdict::Refused) {
+        EXPECT_EQ(got.kind, c.kind) << c.why;
+    } else if (c.verdict == Verdict::Accepted) {
+        EXPECT_EQ(got.has_upper, c.has_upper) << c.why;
+    }
+}
+
+constexpr Kind kAny = Kind::Invalid;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainAsciiNameOutcome,
+    testing::Combine(
+        quillet::testing_support::kEveryKernel,
+        testing::Values(
+            OutcomeCase{"a.b", Verdict::Accepted, kAny, false, "shortest name"},
+            OutcomeCase{"A.b", Verdict::Accepted, kAny, true, "upper case in a short name"},
+            OutcomeCase{"a.bcdefghijk", Verdict::Accepted, kAny, false,
+                        "shortest name the class masks take"},
+            OutcomeCase{"A.bcdefghijk", Verdict::Accepted, kAny, true, "upper case in front"},
+            OutcomeCase{"mail.example.Com", Verdict::Accepted, kAny, true,
+                        "upper case only in the last, overlapping word"},
+            OutcomeCase{"mail.company.Example.com", Verdict::Accepted, kAny, true,
+                        "upper case only in a middle word"},
+            OutcomeCase{std::string(62, 'a') + ".c", Verdict::Accepted, kAny, false,
+                        "64 bytes, a label of 62"},
+            OutcomeCase{std::string(63, 'a') + ".C", Verdict::Accepted, kAny, true,
+                        "65 bytes, a label of 63"},
+            OutcomeCase{std::string(64, 'a') + ".c", Verdict::Refused, Kind::InvalidDomain, false,
+                        "66 bytes, a label of 64"},
+            OutcomeCase{std::string(64, 'a'), Verdict::Refused, Kind::InvalidDomain, false,
+                        "64 bytes without a dot"},
+            OutcomeCase{"examplelonger", Verdict::Refused, Kind::InvalidDomain, false, "no dot"},
+            OutcomeCase{"xn--a.example.com", Verdict::NotPlain, kAny, false, "ACE label first"},
+            OutcomeCase{"example.Xn--a.com", Verdict::NotPlain, kAny, false,
+                        "ACE label in the middle"},
+            OutcomeCase{"a_b.example.XN--A", Verdict::NotPlain, kAny, false,
+                        "ACE label last, after a refused label"},
+            OutcomeCase{"mail_.b\u00fccher.de", Verdict::NotPlain, kAny, false,
+                        "a non-ASCII byte after a refused label"},
+            OutcomeCase{"ab--c.example.com", Verdict::Accepted, kAny, false,
+                        "hyphens in the third and fourth places without the prefix"},
+            OutcomeCase{"123.example.com", Verdict::Accepted, kAny, false,
+                        "a first label of digits"},
+            OutcomeCase{"example.com.123", Verdict::Accepted, kAny, false,
+                        "a last label of digits"},
+            OutcomeCase{"123.456.789.012", Verdict::Refused, Kind::InvalidDomain, false,
+                        "digits and dots only"},
+            OutcomeCase{"123.456.789.01.", Verdict::Refused, Kind::InvalidDomain, false,
+                        "digits and dots only, with a trailing dot"},
+            OutcomeCase{"example.com.ua.", Verdict::Refused, Kind::ConsecutiveDots, false,
+                        "trailing dot"},
+            OutcomeCase{".mail.example.com", Verdict::Refused, Kind::ConsecutiveDots, false,
+                        "leading dot"},
+            OutcomeCase{"mail..example_com", Verdict::Refused, Kind::ConsecutiveDots, false,
+                        "an empty label before a refused character"},
+            OutcomeCase{"mail.b_c..example", Verdict::Refused, Kind::InvalidCharacter, false,
+                        "a refused character before an empty label"},
+            OutcomeCase{"-mail.b_c.example", Verdict::Refused, Kind::InvalidDomain, false,
+                        "a leading hyphen in the first label decides"},
+            OutcomeCase{"mail_.-c.example", Verdict::Refused, Kind::InvalidCharacter, false,
+                        "a refused character in the first label decides"},
+            OutcomeCase{"ok.mail_-.example", Verdict::Refused, Kind::InvalidDomain, false,
+                        "in one label, an edge hyphen before a refused character"},
+            OutcomeCase{"ok.a_b-c.example-", Verdict::Refused, Kind::InvalidCharacter, false,
+                        "a middle label's character before the last label's hyphen"},
+            OutcomeCase{"mail.example.c-", Verdict::Refused, Kind::InvalidDomain, false,
+                        "trailing hyphen on the last byte"},
+            OutcomeCase{"exa mple.example", Verdict::Refused, Kind::InvalidCharacter, false,
+                        "a space"})),
+    quillet::testing_support::kernel_and_row_name<OutcomeCase>);
 
 // The pass must hand over every name whose conversion is more than lower-casing, and only
 // those: the reference above cannot tell a name wrongly sent to IDNA.

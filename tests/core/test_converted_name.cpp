@@ -200,7 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{kA55 + "a\u00fc.a_b.de", Kind::InvalidDomain,
                     "an encoded label of 64 bytes before a '_'"},
         OutcomeCase{kA55 + "\u00fc.de", "xn--" + kA55 + "-8yf.de", "an encoded label of 63 bytes"},
-        OutcomeCase{"xn--bcher-kva.\u00fc", "xn--bcher-kva.xn--tda", "an ACE label kept"}));
+        OutcomeCase{"xn--bcher-kva.\u00fc", "xn--bcher-kva.xn--tda", "an ACE label kept"},
+        // Names whose labels are split again after mapping: rewritten by NFC, or too many to
+        // note as they were mapped.
+        OutcomeCase{"x_y.a\u0308.de", Kind::InvalidCharacter,
+                    "'_' in an ASCII label of a name NFC rewrites"},
+        OutcomeCase{"a\u0308_.de", Kind::InvalidCharacter,
+                    "'_' among the basic code points of a label NFC rewrites"},
+        OutcomeCase{"12.a\u0308", "12.xn--4ca", "a numeric label in a name NFC rewrites"},
+        OutcomeCase{repeat("a.", 32) + "b_c.\u00fc", Kind::InvalidCharacter,
+                    "'_' in the 33rd label"},
+        OutcomeCase{repeat("1.", 32) + "2.3", Kind::InvalidDomain,
+                    "34 numeric labels: digits and dots only"},
+        OutcomeCase{repeat("1.", 32) + "a.2", repeat("1.", 32) + "a.2",
+                    "a letter in the 33rd label of numeric ones"}));
 
 // Names built from pieces on the edges of the rules, long and short, with and without
 // non-ASCII labels: the checked conversion gives the reference's outcome, and the verdict

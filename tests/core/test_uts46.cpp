@@ -153,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Accepts every label: only whether the conversion itself succeeds matters here.
 class AcceptingSink final : public quillet::unicode::AsciiLabelSink {
 public:
-    bool ascii_label(std::u32string_view) override { return true; }
-    bool encoded_label(std::u32string_view) override { return true; }
+    bool ascii_label(std::u32string_view, quillet::unicode::LabelFacts) override { return true; }
+    bool encoded_label(std::u32string_view, quillet::unicode::LabelFacts) override { return true; }
 };
 
 template <class Unit>

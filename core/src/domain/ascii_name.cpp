@@ -2,11 +2,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "bytes.h"
 #include "domain/ace_prefix.h"
+#include "domain/name_at_a_glance.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
+#include "simd/kernel.h"
 
 namespace quillet {
 
@@ -93,11 +97,90 @@ bool for_each_label(std::string_view name, Visit visit) noexcept {
     }
 }
 
-}  // namespace
+constexpr PlainNameCheck kNotPlain{PlainNameCheck::Verdict::NotPlain, ValidationErrorKind::Invalid,
+                                   false};
 
-PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
-    constexpr PlainNameCheck kNotPlain{PlainNameCheck::Verdict::NotPlain,
-                                       ValidationErrorKind::Invalid, false};
+constexpr PlainNameCheck refused(ValidationErrorKind kind) noexcept {
+    return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};
+}
+
+// Whether ASCII `text`, of 8 bytes or more, holds a byte from A to Z, eight bytes at a time:
+// a byte has its 0x80 bit set after adding 0x3F when it is 'A' or above, and clear after
+// adding 0x25 when it is 'Z' or below. No byte is 0x80 or above, so no sum carries into the
+// next byte.
+bool has_ascii_upper(std::string_view text) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const auto upper_in = [](std::uint64_t word) {
+        return (word + 0x3F * kOnes) & ~(word + 0x25 * kOnes) & (0x80 * kOnes);
+    };
+    const std::size_t n = text.size();
+    std::uint64_t found = 0;
+    // Whole words, then the last eight bytes again, overlapping: every read stays inside.
+    for (std::size_t i = 0;; i += 8) {
+        const std::size_t at = i + 8 < n ? i : n - 8;
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        found |= upper_in(word);
+        if (at == n - 8) return found != 0;
+    }
+}
+
+// The names the class masks take: no longer than one 64-bit mask per class, and no shorter
+// than where the kernel's classification, a fixed cost, takes fewer instructions than the
+// walk, whose branches on every byte also mispredict more often with every label. Every
+// such name fills a word of has_ascii_upper.
+constexpr std::size_t kShortestByMasks = 12;
+constexpr std::size_t kLongestByMasks = 64;
+static_assert(kShortestByMasks >= 8);
+
+// check_plain_ascii_name for a name of 12 to 64 bytes, judged from the byte-class masks of
+// the vector kernel with no branch per byte; nothing when a label may begin with "xn--"
+// (hyphens in its third and fourth places: the masks cannot tell the letters) or the name
+// may be digits and dots only, which the walk settles. No label of such a name outgrows
+// 63 bytes unless it is the only one, which is refused for that first.
+std::optional<PlainNameCheck> check_short_name_by_masks(std::string_view name) noexcept {
+    const ChunkBits c = active_kernel().classify_short_text(name);
+    if (c.high != 0) return kNotPlain;
+    const std::size_t n = name.size();
+    const LabelBounds labels(c, 0, n);
+    if (labels.ace_shaped(c) != 0) return std::nullopt;
+    const std::uint64_t all = labels.name;
+    const std::uint64_t last = std::uint64_t{1} << (n - 1);
+    const std::uint64_t dots = labels.dots;
+
+    if (dots == 0) return refused(ValidationErrorKind::InvalidDomain);
+    // A name whose last label ends in a letter, or holding a hyphen or a byte outside the
+    // label set, holds a byte other than a digit or a dot.
+    const std::size_t last_label_end = (dots & last) != 0 ? n - 2 : n - 1;
+    const unsigned folded = byte_at(name, last_label_end) | 0x20u;
+    const bool non_digit =
+        (folded >= 'a' && folded <= 'z') || c.hyphen != 0 || (all & ~c.label) != 0;
+    if (!non_digit) return std::nullopt;
+
+    // Each fault at a position of its label, so that the lowest one lies in the first label
+    // that breaks a rule: an empty label at the dot that ends it, an edge hyphen and a byte
+    // outside the label set where they stand. An empty last label has no position here.
+    const std::uint64_t empty = dots & labels.starts;
+    const std::uint64_t edged = c.hyphen & (labels.starts | labels.ends);
+    const std::uint64_t faults = empty | edged | (all & ~c.label);
+    if (faults == 0) {
+        if ((dots & last) != 0) return refused(ValidationErrorKind::ConsecutiveDots);
+        return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
+                              has_ascii_upper(name)};
+    }
+    const std::uint64_t first = faults & -faults;
+    if ((first & empty) != 0) return refused(ValidationErrorKind::ConsecutiveDots);
+    // The first fault lies in the first label that breaks a rule, and no fault lies before
+    // it: a hyphen at that label's end, up to its dot, breaks a rule that comes before a byte
+    // outside the set.
+    const std::uint64_t dots_after = dots & ~(first - 1);
+    const std::uint64_t label_end = dots_after == 0 ? all : (dots_after & -dots_after) - 1;
+    if ((edged & label_end) != 0) return refused(ValidationErrorKind::InvalidDomain);
+    return refused(ValidationErrorKind::InvalidCharacter);
+}
+
+// check_plain_ascii_name by walking the name label by label, for any name.
+PlainNameCheck check_plain_ascii_name_by_walk(std::string_view name) noexcept {
     std::uint8_t name_flags = 0;
     std::size_t labels = 0;
     bool faulted = false;
@@ -115,15 +198,26 @@ PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
         });
     if (!plain) return kNotPlain;
 
-    const auto refused = [](ValidationErrorKind kind) {
-        return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};
-    };
     // A dot exists exactly when the walk visited more than one label.
     if (labels == 1) return refused(ValidationErrorKind::InvalidDomain);
     if ((name_flags & kNotDigit) == 0) return refused(ValidationErrorKind::InvalidDomain);
     if (faulted) return refused(fault);
     return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
                           (name_flags & kUpper) != 0};
+}
+
+}  // namespace
+
+PlainNameCheck check_plain_ascii_name(std::string_view name) noexcept {
+    if (name.empty()) return check_plain_ascii_name_by_walk(name);
+    // Most internationalized names begin with a non-ASCII byte, which settles them alone.
+    if (byte_at(name, 0) >= 0x80) return kNotPlain;
+    if (name.size() >= kShortestByMasks && name.size() <= kLongestByMasks) {
+        if (const std::optional<PlainNameCheck> check = check_short_name_by_masks(name)) {
+            return *check;
+        }
+    }
+    return check_plain_ascii_name_by_walk(name);
 }
 
 NameScan scan_name(std::string_view name) noexcept {

@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "unicode/punycode.h"
 #include "unicode/uts46.h"
@@ -14,58 +13,50 @@
 namespace quillet {
 
 using unicode::kAcePrefix;
+using unicode::LabelFacts;
 
 namespace {
 
 // The first label rule that `label`, an ASCII label of the form as it stands, breaks.
-std::optional<ValidationErrorKind> ascii_label_fault(std::u32string_view label) noexcept {
+std::optional<ValidationErrorKind> ascii_label_fault(std::u32string_view label,
+                                                     LabelFacts facts) noexcept {
     if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
     if (label.size() > kMaxLabelSize || label.front() == U'-' || label.back() == U'-') {
         return ValidationErrorKind::InvalidDomain;
     }
-    for (const char32_t c : label) {
-        if (!is_label_byte(static_cast<unsigned char>(c))) {
-            return ValidationErrorKind::InvalidCharacter;
-        }
-    }
+    if (!facts.ascii_in_label_set()) return ValidationErrorKind::InvalidCharacter;
     return std::nullopt;
 }
 
-bool is_numeric(std::u32string_view label) noexcept {
-    return std::all_of(label.begin(), label.end(),
-                       [](char32_t c) { return is_digit(static_cast<unsigned char>(c)); });
+// The first label rule broken by an encoded label whose form is `size` bytes.
+std::optional<ValidationErrorKind> encoded_label_fault(std::size_t size,
+                                                       LabelFacts facts) noexcept {
+    if (size > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
+    if (!facts.ascii_in_label_set()) return ValidationErrorKind::InvalidCharacter;
+    return std::nullopt;
 }
 
-// What the rules need of a label that the form holds encoded.
-//
-// Its form is "xn--", its basic (ASCII) code points, a hyphen when there are any, then a
-// Punycode number per non-basic code point, whose digits are a-z and 0-9. So the form begins
-// with a letter and ends with a digit (the label holds a non-basic code point, hence a
-// number), is never numeric, and holds a byte outside the label set exactly when a basic
-// code point is one: of the label rules only the size needs the Punycode itself.
-struct EncodedLabel {
+// An encoded label's form is "xn--", its basic (ASCII) code points, a hyphen when there are
+// any, then a Punycode number per non-basic code point, whose digits are a-z and 0-9. So the
+// form begins with a letter and ends with a digit (the label holds a non-basic code point,
+// hence a number), is never numeric, and holds a byte outside the label set exactly when a
+// basic code point is one: of the label rules only the size needs the Punycode itself.
+
+// What the bound on an encoded label's Punycode size needs.
+struct CodePointRange {
     std::size_t basic = 0;
     char32_t smallest = U'\U0010FFFF';  // of the non-basic code points
     char32_t largest = 0;
-    bool basic_all_ldh = true;
 
-    explicit EncodedLabel(std::u32string_view label) noexcept {
+    explicit CodePointRange(std::u32string_view label) noexcept {
         for (const char32_t c : label) {
             if (c < 0x80) {
-                basic_all_ldh &= is_label_byte(static_cast<unsigned char>(c));
                 ++basic;
             } else {
                 smallest = std::min(smallest, c);
                 largest = std::max(largest, c);
             }
         }
-    }
-
-    // The first label rule broken by a form of `size` bytes.
-    std::optional<ValidationErrorKind> fault(std::size_t size) const noexcept {
-        if (size > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
-        if (!basic_all_ldh) return ValidationErrorKind::InvalidCharacter;
-        return std::nullopt;
     }
 };
 
@@ -100,16 +91,16 @@ public:
     // of trusting a bound that already fits the label limit.
     explicit LabelRules(bool exact) noexcept : exact_(exact) {}
 
-    bool ascii_label(std::u32string_view label) override {
-        if (ascii_label_fault(label)) return false;
-        return add(label.size(), is_numeric(label));
+    bool ascii_label(std::u32string_view label, LabelFacts facts) override {
+        if (ascii_label_fault(label, facts)) return false;
+        return add(label.size(), facts.all_digits());
     }
 
-    bool encoded_label(std::u32string_view label) override {
-        const EncodedLabel encoded(label);
+    bool encoded_label(std::u32string_view label, LabelFacts facts) override {
+        const CodePointRange range(label);
         std::size_t size =
-            kAcePrefix.size() + unicode::punycode_size_bound(label.size(), encoded.basic,
-                                                             encoded.smallest, encoded.largest);
+            kAcePrefix.size() +
+            unicode::punycode_size_bound(label.size(), range.basic, range.smallest, range.largest);
         if (exact_ || size > kMaxLabelSize) {
             const std::optional<std::size_t> punycode = unicode::punycode_size(label);
             if (!punycode) return false;
@@ -117,7 +108,7 @@ public:
         } else {
             measured_by_bound_ = true;
         }
-        if (encoded.fault(size)) return false;
+        if (encoded_label_fault(size, facts)) return false;
         return add(size, false);
     }
 
@@ -150,14 +141,14 @@ class CheckedAsciiName final : public unicode::AsciiLabelSink {
 public:
     explicit CheckedAsciiName(ConvertedName& out) noexcept : out_(out) {}
 
-    bool ascii_label(std::u32string_view label) override {
-        if (!first_fault_) first_fault_ = ascii_label_fault(label);
+    bool ascii_label(std::u32string_view label, LabelFacts facts) override {
+        if (!first_fault_) first_fault_ = ascii_label_fault(label, facts);
         if (separate() && fits(label.size())) write(label);
-        facts_.add(label.size(), is_numeric(label));
+        facts_.add(label.size(), facts.all_digits());
         return true;
     }
 
-    bool encoded_label(std::u32string_view label) override {
+    bool encoded_label(std::u32string_view label, LabelFacts facts) override {
         std::size_t size = kAcePrefix.size();
         std::optional<std::size_t> punycode;
         if (separate() && fits(kAcePrefix.size())) {
@@ -172,7 +163,7 @@ public:
         if (!punycode) punycode = unicode::punycode_size(label);
         if (!punycode) return false;  // beyond what 64 bits count: no form at all
         size += *punycode;
-        if (!first_fault_) first_fault_ = EncodedLabel(label).fault(size);
+        if (!first_fault_) first_fault_ = encoded_label_fault(size, facts);
         facts_.add(size, false);
         return true;
     }

@@ -11,6 +11,27 @@
 
 namespace quillet {
 
+// Where the labels of the name from `start` to `end` - 1 (start < end <= 64) of a text begin
+// and end, from the dots among the text's byte classes, bit k for byte k.
+struct LabelBounds {
+    std::uint64_t name;    // the name's bytes
+    std::uint64_t dots;    // its dots
+    std::uint64_t starts;  // the first byte of each label; the dot after an empty one
+    std::uint64_t ends;    // the last byte of each label; the dot before an empty one
+
+    LabelBounds(const ChunkBits& classes, std::size_t start, std::size_t end) noexcept
+        : name(bit_range(start, end)),
+          dots(classes.dot & name),
+          starts(((dots << 1) | (std::uint64_t{1} << start)) & name),
+          ends(((dots >> 1) | (std::uint64_t{1} << (end - 1))) & name) {}
+
+    // The labels with hyphens in their third and fourth places, which may be ACE labels for
+    // IDNA to decode: the classes cannot tell the "xn" before them.
+    std::uint64_t ace_shaped(const ChunkBits& classes) const noexcept {
+        return (starts << 2) & classes.hyphen & (classes.hyphen >> 1);
+    }
+};
+
 // Whether the plain-ASCII name from `start` to `end` - 1 (end <= 64) of `text`, whose bytes
 // have the classes `classes`, clearly passes the label rules: labels of letters, digits and
 // inner hyphens, none empty, two or more, the last ending in a letter, so that the name is
@@ -20,15 +41,13 @@ namespace quillet {
 inline bool name_passes_at_a_glance(const ChunkBits& classes, std::string_view text,
                                     std::size_t start, std::size_t end,
                                     bool ace_labels_plain) noexcept {
-    const std::uint64_t name = bit_range(start, end);
-    const std::uint64_t dots = classes.dot & name;
-    const std::uint64_t starts = ((dots << 1) | (std::uint64_t{1} << start)) & name;
-    const std::uint64_t ends = ((dots >> 1) | (std::uint64_t{1} << (end - 1))) & name;
+    const LabelBounds labels(classes, start, end);
+    const std::uint64_t edges = labels.starts | labels.ends;
     std::uint64_t broken =
-        (name & ~classes.label) | (dots & (starts | ends)) | (classes.hyphen & (starts | ends));
-    if (!ace_labels_plain) broken |= (starts << 2) & classes.hyphen & (classes.hyphen >> 1);
+        (labels.name & ~classes.label) | (labels.dots & edges) | (classes.hyphen & edges);
+    if (!ace_labels_plain) broken |= labels.ace_shaped(classes);
     const unsigned folded = byte_at(text, end - 1) | 0x20u;
-    return broken == 0 && dots != 0 && folded >= 'a' && folded <= 'z';
+    return broken == 0 && labels.dots != 0 && folded >= 'a' && folded <= 'z';
 }
 
 }  // namespace quillet

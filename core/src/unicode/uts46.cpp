@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "rules/character_sets.h"
 #include "unicode/bidi_rule.h"
 #include "unicode/char_class.h"
 #include "unicode/code_units.h"
@@ -86,22 +87,39 @@ bool is_ascii(std::u32string_view text) noexcept {
 // After mapping, upper-case ASCII is gone, so the prefix has only this one spelling.
 bool is_ace_label(std::u32string_view label) noexcept { return label.starts_with(kAcePrefix); }
 
-// Where the labels of the mapped name end and which of them hold a code point above U+007F,
-// noted by the mapping pass as it writes them, so that no later pass has to split the name
-// or look for non-ASCII again. A name of more labels than the record holds, or one that
-// normalization rewrote, is split afresh instead.
+constexpr std::uint8_t kNonAsciiFlags = LabelFacts::kNonAscii | LabelFacts::kNotDigit;
+
+// The LabelFacts flags of each code point below U+0080; a dot, which ends a label, has none.
+constexpr auto kAsciiFlags = [] {
+    std::array<std::uint8_t, 0x80> flags{};
+    for (unsigned c = 0; c < flags.size(); ++c) {
+        if (c == kLabelSeparator) continue;
+        if (!is_label_byte(static_cast<unsigned char>(c))) flags[c] |= LabelFacts::kNotInSet;
+        if (!is_digit(static_cast<unsigned char>(c))) flags[c] |= LabelFacts::kNotDigit;
+    }
+    return flags;
+}();
+
+std::uint8_t code_point_flags(char32_t c) noexcept {
+    return c < 0x80 ? kAsciiFlags[c] : kNonAsciiFlags;
+}
+
+// Where the labels of the mapped name end and the flags of each, noted by the mapping pass
+// as it writes them, so that no later pass has to split the name or read its labels again
+// for them. A name of more labels than the record holds, or one that normalization
+// rewrote, is split afresh instead.
 class LabelEnds {
 public:
     // Ends a label at `end`: the position of the dot after it, or the end of the name.
-    void add(std::size_t end, bool non_ascii) noexcept {
-        if (count_ < kMaxLabels) labels_[count_] = {end, non_ascii};
+    void add(std::size_t end, std::uint8_t flags) noexcept {
+        if (count_ < kMaxLabels) labels_[count_] = {end, flags};
         ++count_;
     }
 
     // Drops the record: the name was rewritten after the labels were noted.
     void forget() noexcept { count_ = kMaxLabels + 1; }
 
-    // Hands each label of `mapped` to `visit(label, ascii)` in order until `visit` returns
+    // Hands each label of `mapped` to `visit(label, flags)` in order until `visit` returns
     // false; returns whether every label was visited.
     template <class Visit>
     bool for_each(std::u32string_view mapped, Visit visit) const {
@@ -110,7 +128,7 @@ public:
         for (std::size_t i = 0; i < count_; ++i) {
             const Label& label = labels_[i];
             const std::u32string_view text(mapped.data() + start, label.end - start);
-            if (!visit(text, !label.non_ascii)) return false;
+            if (!visit(text, label.flags)) return false;
             start = label.end + 1;
         }
         return true;
@@ -122,7 +140,7 @@ private:
 
     struct Label {
         std::size_t end;
-        bool non_ascii;
+        std::uint8_t flags;
     };
 
     template <class Visit>
@@ -130,7 +148,9 @@ private:
         while (true) {
             const std::size_t dot = mapped.find(kLabelSeparator);
             const std::u32string_view label = mapped.substr(0, dot);
-            if (!visit(label, is_ascii(label))) return false;
+            std::uint8_t flags = 0;
+            for (const char32_t c : label) flags |= code_point_flags(c);
+            if (!visit(label, flags)) return false;
             if (dot == std::u32string_view::npos) return true;
             mapped.remove_prefix(dot + 1);
         }
@@ -268,7 +288,7 @@ template <class Text>
 std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped,
                                              LabelEnds& labels) {
     MappedFacts facts;
-    bool label_non_ascii = false;
+    std::uint8_t label_flags = 0;
     // A unit is never more than one code point of the mapped name, and neither is an ASCII
     // or valid code point: room for the rest of the name is made at the start and again
     // after each replacement, the only thing that may be longer.
@@ -278,9 +298,10 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
             do {
                 const char32_t unit = unit_at(name, pos);
                 if (unit >= 0x80) break;
+                label_flags |= kAsciiFlags[unit];
                 if (unit == kLabelSeparator) {
-                    labels.add(mapped.offset(out), label_non_ascii);
-                    label_non_ascii = false;
+                    labels.add(mapped.offset(out), label_flags);
+                    label_flags = 0;
                 }
                 *out++ = unit >= U'A' && unit <= U'Z' ? unit + 0x20 : unit;
             } while (++pos < name.size());
@@ -293,7 +314,7 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
         // Most code points of a name stand for themselves, and most of those are starters.
         if (is_valid_starter(row)) {
             *out++ = c;
-            label_non_ascii = true;
+            label_flags |= kNonAsciiFlags;
             facts.add_starter(row);
             continue;
         }
@@ -301,7 +322,7 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
             case IdnaStatus::valid:
             case IdnaStatus::deviation:  // nontransitional processing keeps deviations
                 *out++ = c;
-                label_non_ascii = true;
+                label_flags |= kNonAsciiFlags;
                 facts.add_output(row);
                 break;
             case IdnaStatus::mapped: {
@@ -311,10 +332,10 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
                 const std::u32string_view replacement = idna_replacement(row);
                 for (std::size_t i = 0; i < replacement.size(); ++i) {
                     if (replacement[i] == kLabelSeparator) {
-                        labels.add(mapped.size() + i, label_non_ascii);
-                        label_non_ascii = false;
+                        labels.add(mapped.size() + i, label_flags);
+                        label_flags = 0;
                     } else {
-                        label_non_ascii |= replacement[i] >= 0x80;
+                        label_flags |= code_point_flags(replacement[i]);
                     }
                 }
                 mapped.append(replacement);
@@ -327,7 +348,7 @@ std::optional<MappedFacts> map_and_normalize(const Text name, MappedName& mapped
         }
     }
     mapped.commit(out);
-    labels.add(mapped.size(), label_non_ascii);
+    labels.add(mapped.size(), label_flags);
     if (!facts.nfc_quick()) {
         std::u32string normalized(mapped.view());
         normalize_nfc(normalized);
@@ -386,14 +407,14 @@ class BoundedAscii final : public AsciiLabelSink {
 public:
     explicit BoundedAscii(std::span<char> buffer) noexcept : buffer_(buffer) {}
 
-    bool ascii_label(std::u32string_view label) override {
+    bool ascii_label(std::u32string_view label, LabelFacts) override {
         if (!separate()) return false;
         if (label.size() > buffer_.size() - size_) return false;
         for (const char32_t c : label) buffer_[size_++] = static_cast<char>(c);
         return true;
     }
 
-    bool encoded_label(std::u32string_view label) override {
+    bool encoded_label(std::u32string_view label, LabelFacts) override {
         if (!separate() || kAcePrefix.size() > buffer_.size() - size_) return false;
         for (const char32_t c : kAcePrefix) buffer_[size_++] = static_cast<char>(c);
         const std::optional<std::size_t> written = punycode_encode(label, buffer_.subspan(size_));
@@ -426,13 +447,13 @@ class GrowingAscii final : public AsciiLabelSink {
 public:
     explicit GrowingAscii(std::string& out) noexcept : out_(out) {}
 
-    bool ascii_label(std::u32string_view label) override {
+    bool ascii_label(std::u32string_view label, LabelFacts) override {
         separate();
         for (const char32_t c : label) out_.push_back(static_cast<char>(c));
         return true;
     }
 
-    bool encoded_label(std::u32string_view label) override {
+    bool encoded_label(std::u32string_view label, LabelFacts) override {
         separate();
         for (const char32_t c : kAcePrefix) out_.push_back(static_cast<char>(c));
         return punycode_encode(label, out_);
@@ -463,23 +484,24 @@ private:
     return true;
 }
 
-// Checks one label, which `ascii` says holds only ASCII, and hands it to `sink`.
-bool convert_label(std::u32string_view label, bool ascii, const MappedFacts& facts,
+// Checks one label, whose code points have `flags`, and hands it to `sink`.
+bool convert_label(std::u32string_view label, std::uint8_t flags, const MappedFacts& facts,
                    DecodedBidi& bidi, AsciiLabelSink& sink) {
-    if (ascii) {
+    const LabelFacts label_facts(flags);
+    if (!label_facts.non_ascii()) {
         if (is_ace_label(label) && !ace_label_passes(label, bidi)) return false;
-        return sink.ascii_label(label);
+        return sink.ascii_label(label, label_facts);
     }
     if (is_ace_label(label)) return false;
     if (!meets_label_criteria(label, facts.has_joiner())) return false;
-    return sink.encoded_label(label);
+    return sink.encoded_label(label, label_facts);
 }
 
 // In a bidi domain name every label is bound by the rule. The labels of the mapped name are
 // checked here, once the name is known to be one, so that a name without right-to-left text
 // never looks them up; an "xn--" label is checked in its decoded form instead.
 bool mapped_labels_satisfy_bidi_rule(std::u32string_view mapped, const LabelEnds& labels) {
-    return labels.for_each(mapped, [](std::u32string_view label, bool) {
+    return labels.for_each(mapped, [](std::u32string_view label, std::uint8_t) {
         return is_ace_label(label) || bidi_label_facts(label).satisfies_rule;
     });
 }
@@ -495,8 +517,8 @@ bool convert_name(const Text& name, AsciiLabelSink& sink) {
 
     DecodedBidi decoded_bidi;
     const bool converted =
-        labels.for_each(mapped.view(), [&](std::u32string_view label, bool ascii) {
-            return convert_label(label, ascii, *facts, decoded_bidi, sink);
+        labels.for_each(mapped.view(), [&](std::u32string_view label, std::uint8_t flags) {
+            return convert_label(label, flags, *facts, decoded_bidi, sink);
         });
     if (!converted) return false;
     if (!facts->has_right_to_left() && !decoded_bidi.has_right_to_left) return true;

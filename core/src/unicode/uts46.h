@@ -14,6 +14,29 @@ namespace quillet::unicode {
 // What begins the ASCII form of every label that holds a code point above U+007F.
 inline constexpr std::u32string_view kAcePrefix = U"xn--";
 
+// What the conversion noted of a label's code points as it wrote them, so that a sink
+// applying the label rules need not read the label again for them: the OR of each code
+// point's flags.
+class LabelFacts {
+public:
+    enum Flag : std::uint8_t {
+        kNonAscii = 1,  // a code point above U+007F
+        kNotInSet = 2,  // one below U+0080 that is no letter, digit or '-'
+        kNotDigit = 4,  // one that is no digit 0-9
+    };
+
+    constexpr explicit LabelFacts(std::uint8_t flags) noexcept : flags_(flags) {}
+
+    // Whether every code point below U+0080 is a letter, a digit or '-'.
+    constexpr bool ascii_in_label_set() const noexcept { return (flags_ & kNotInSet) == 0; }
+    // Whether every code point is a digit 0-9, as in an empty label.
+    constexpr bool all_digits() const noexcept { return (flags_ & kNotDigit) == 0; }
+    constexpr bool non_ascii() const noexcept { return (flags_ & kNonAscii) != 0; }
+
+private:
+    std::uint8_t flags_;
+};
+
 // Takes the labels of a name's ASCII form in order, as the conversion settles each, instead
 // of the form as text; a '.' stands between every two of them. A caller that needs only
 // facts about the form (its lengths and byte classes) learns them without spelling out the
@@ -22,11 +45,11 @@ class AsciiLabelSink {
 public:
     // A label that stands in the ASCII form as it is: ASCII only, possibly empty, possibly an
     // "xn--" label whose decoded form passed. Returns false to end the conversion.
-    virtual bool ascii_label(std::u32string_view label) = 0;
+    virtual bool ascii_label(std::u32string_view label, LabelFacts facts) = 0;
 
     // A label holding a code point above U+007F, whose ASCII form is "xn--" followed by the
-    // Punycode of `label`. Returns false to end the conversion.
-    virtual bool encoded_label(std::u32string_view label) = 0;
+    // Punycode of `label` (never all digits). Returns false to end the conversion.
+    virtual bool encoded_label(std::u32string_view label, LabelFacts facts) = 0;
 
 protected:
     ~AsciiLabelSink() = default;
