@@ -65,75 +65,71 @@ void expect_decision(const std::string& address, bool allow_smtputf8, Decision d
 struct Row {
     std::string address;
     bool allow_smtputf8;
+    Decision decision;
     std::string why;
 };
 
-TEST(ValidateInPlace, AcceptsAddressesThatNeedOnlyChecking) {
-    const Row rows[] = {
-        {"dvořák@españa.fr", true, "non-ASCII local part and domain"},
-        {"müller@Example.COM", true, "an ASCII domain with capitals is lower-cased"},
-        {"müller@example.com", true, "an ASCII domain already in lower case"},
-        {"user@Bücher.DE", true, "an ASCII local part with an internationalized domain"},
-        {"user@Bücher.DE", false, "which needs no SMTPUTF8"},
-        {"jörg@xn--bcher-kva.de", true, "an ACE label goes through IDNA"},
-        {"用户@例子.广告", true, "every character three bytes"},
-        {"\U0001d49cser@example.com", true, "a character of four bytes"},
-        {repeat("\U0001d49c", 16) + "@example.com", true, "a local part of exactly 64 bytes"},
-        {"ö@" + repeat("üüüüüüüüüü.", 12) + "a", true, "a domain of exactly 253 bytes as written"},
-        {"ελένη.μαρία@παράδειγμα.ελ", true, "a dot inside the local part"},
-        {"ö@" + repeat("a.", 120) + "de", true, "many labels"},
-        {"ö@XN--BCHER-KVA.DE", true, "an ACE label in capitals"},
-        {"ö@ab--cd.de", true, "hyphens in the places of an ACE prefix, in no ACE label"},
-        {"ö@example.123", true, "a name ending in a digit that is no dotted number"},
-        {"ö@" + repeat("a", 40) + "." + repeat("b", 30), true, "more units than one mask holds"},
-    };
-    for (const Row& row : rows) {
-        expect_decision(row.address, row.allow_smtputf8, Decision::Accepted, row.why);
-    }
-}
+constexpr Decision kAccepted = Decision::Accepted;
+constexpr Decision kRefused = Decision::Refused;
+constexpr Decision kUndecided = Decision::Undecided;
 
-TEST(ValidateInPlace, RefusesWhatOnlyTheDomainBreaks) {
+TEST(ValidateInPlace, DecidesWhatNeedsNothingButCheckingAndLeavesTheRest) {
     const Row rows[] = {
-        {"jörg@bücher..de", true, "an empty label"},
-        {"jörg@-example.de", true, "a label starting with a hyphen"},
-        {"ö@example-.de", true, "a label ending with a hyphen"},
-        {"ö@exa_mple.de", true, "a byte outside the label set"},
-        {"jörg@example", true, "a name without a dot"},
-        {"jörg@192.0.2.1", true, "a dotted number"},
-        {"jörg@xn--a.de", true, "an ACE label that does not decode"},
-        {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, "a domain of 254 bytes as written"},
-        {"ö@" + repeat("a", 64) + ".de", true, "a label of 64 bytes"},
-        {"user@bü\ufffdcher.de", true, "a code point IDNA refuses"},
+        // Accepted: the address needs nothing but checking, and every rule holds.
+        {"dvořák@españa.fr", true, kAccepted, "non-ASCII local part and domain"},
+        {"müller@Example.COM", true, kAccepted, "an ASCII domain with capitals is lower-cased"},
+        {"müller@example.com", true, kAccepted, "an ASCII domain already in lower case"},
+        {"user@Bücher.DE", true, kAccepted, "an ASCII local part with an internationalized domain"},
+        {"user@Bücher.DE", false, kAccepted, "which needs no SMTPUTF8"},
+        {"jörg@xn--bcher-kva.de", true, kAccepted, "an ACE label goes through IDNA"},
+        {"用户@例子.广告", true, kAccepted, "every character three bytes"},
+        {"\U0001d49cser@example.com", true, kAccepted, "a character of four bytes"},
+        {repeat("\U0001d49c", 16) + "@example.com", true, kAccepted,
+         "a local part of exactly 64 bytes"},
+        {"ö@" + repeat("üüüüüüüüüü.", 12) + "a", true, kAccepted,
+         "a domain of exactly 253 bytes as written"},
+        {"ελένη.μαρία@παράδειγμα.ελ", true, kAccepted, "a dot inside the local part"},
+        {"ö@" + repeat("a.", 120) + "de", true, kAccepted, "many labels"},
+        {"ö@XN--BCHER-KVA.DE", true, kAccepted, "an ACE label in capitals"},
+        {"ö@ab--cd.de", true, kAccepted, "hyphens in the places of an ACE prefix, in no ACE label"},
+        {"ö@example.123", true, kAccepted, "a name ending in a digit that is no dotted number"},
+        {"ö@" + repeat("a", 40) + "." + repeat("b", 30), true, kAccepted,
+         "more units than one mask holds"},
+        // Refused: every rule before the domain's holds, so the domain's first broken rule
+        // decides.
+        {"jörg@bücher..de", true, kRefused, "an empty label"},
+        {"jörg@-example.de", true, kRefused, "a label starting with a hyphen"},
+        {"ö@example-.de", true, kRefused, "a label ending with a hyphen"},
+        {"ö@exa_mple.de", true, kRefused, "a byte outside the label set"},
+        {"jörg@example", true, kRefused, "a name without a dot"},
+        {"jörg@192.0.2.1", true, kRefused, "a dotted number"},
+        {"jörg@xn--a.de", true, kRefused, "an ACE label that does not decode"},
+        {"ö@" + repeat("üüüüüüüüüü.", 12) + "ab", true, kRefused,
+         "a domain of 254 bytes as written"},
+        {"ö@" + repeat("a", 64) + ".de", true, kRefused, "a label of 64 bytes"},
+        {"user@bü\ufffdcher.de", true, kRefused, "a code point IDNA refuses"},
+        // Undecided: left to the general rules.
+        {" jörg@bücher.de", true, kUndecided, "whitespace before"},
+        {"jörg@bücher.de\u3000", true, kUndecided, "ideographic space after"},
+        {"jörg@bücher.de ", true, kUndecided, "a space after"},
+        {"jörg.bücher.de", true, kUndecided, "no '@'"},
+        {"jörg@b@ücher.de", true, kUndecided, "two '@'"},
+        {"@ücher.de", true, kUndecided, "nothing before the '@'"},
+        {"jörg@", true, kUndecided, "nothing after the '@'"},
+        {".jörg@bücher.de", true, kUndecided, "leading dot"},
+        {"jörg.@bücher.de", true, kUndecided, "trailing dot"},
+        {"jö..rg@bücher.de", true, kUndecided, "doubled dot"},
+        {"Jo\u0301se@bücher.de", true, kUndecided, "a local part that NFC changes"},
+        {"jö\u200brg@bücher.de", true, kUndecided, "a forbidden code point"},
+        {"jörg@bücher.de", false, kUndecided, "a non-ASCII local part without SMTPUTF8"},
+        {"jö\"rg@bücher..de", true, kUndecided, "a refused ASCII character before a broken domain"},
+        {repeat("\U0001d49c", 16) + "a@example.com", true, kUndecided, "a local part of 65 bytes"},
+        {"jörg@[192.0.2.1]", true, kUndecided, "an address literal"},
+        {"jörg@[IPv6:2001:db8::1]", true, kUndecided, "an IPv6 literal"},
+        {"ö@" + repeat("a.", 126) + "de", true, kUndecided, "more units than an address can hold"},
     };
-    for (const Row& row : rows) {
-        expect_decision(row.address, row.allow_smtputf8, Decision::Refused, row.why);
-    }
-}
-
-TEST(ValidateInPlace, LeavesEverythingElseToTheGeneralRules) {
-    const Row rows[] = {
-        {" jörg@bücher.de", true, "whitespace before"},
-        {"jörg@bücher.de\u3000", true, "ideographic space after"},
-        {"jörg@bücher.de ", true, "a space after"},
-        {"jörg.bücher.de", true, "no '@'"},
-        {"jörg@b@ücher.de", true, "two '@'"},
-        {"@ücher.de", true, "nothing before the '@'"},
-        {"jörg@", true, "nothing after the '@'"},
-        {".jörg@bücher.de", true, "leading dot"},
-        {"jörg.@bücher.de", true, "trailing dot"},
-        {"jö..rg@bücher.de", true, "doubled dot"},
-        {"Jo\u0301se@bücher.de", true, "a local part that NFC changes"},
-        {"jö\u200brg@bücher.de", true, "a forbidden code point"},
-        {"jörg@bücher.de", false, "a non-ASCII local part without SMTPUTF8"},
-        {"jö\"rg@bücher..de", true, "a refused ASCII character before a broken domain"},
-        {repeat("\U0001d49c", 16) + "a@example.com", true, "a local part of 65 bytes"},
-        {"jörg@[192.0.2.1]", true, "an address literal"},
-        {"jörg@[IPv6:2001:db8::1]", true, "an IPv6 literal"},
-        {"ö@" + repeat("a.", 126) + "de", true, "more units than an address can hold"},
-    };
-    for (const Row& row : rows) {
-        expect_decision(row.address, row.allow_smtputf8, Decision::Undecided, row.why);
-    }
+    for (const Row& row : rows)
+        expect_decision(row.address, row.allow_smtputf8, row.decision, row.why);
 }
 
 // A lone surrogate has no UTF-8 form, whose encoding error the general road raises.

@@ -104,15 +104,8 @@ constexpr PlainNameCheck refused(ValidationErrorKind kind) noexcept {
     return PlainNameCheck{PlainNameCheck::Verdict::Refused, kind, false};
 }
 
-// Whether ASCII `text`, of 8 bytes or more, holds a byte from A to Z, eight bytes at a time:
-// a byte has its 0x80 bit set after adding 0x3F when it is 'A' or above, and clear after
-// adding 0x25 when it is 'Z' or below. No byte is 0x80 or above, so no sum carries into the
-// next byte.
+// Whether ASCII `text`, of 8 bytes or more, holds a byte from A to Z, eight bytes at a time.
 bool has_ascii_upper(std::string_view text) noexcept {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const auto upper_in = [](std::uint64_t word) {
-        return (word + 0x3F * kOnes) & ~(word + 0x25 * kOnes) & (0x80 * kOnes);
-    };
     const std::size_t n = text.size();
     std::uint64_t found = 0;
     // Whole words, then the last eight bytes again, overlapping: every read stays inside.
@@ -120,7 +113,7 @@ bool has_ascii_upper(std::string_view text) noexcept {
         const std::size_t at = i + 8 < n ? i : n - 8;
         std::uint64_t word;
         std::memcpy(&word, text.data() + at, sizeof word);
-        found |= upper_in(word);
+        found |= ascii_upper_bits(word);
         if (at == n - 8) return found != 0;
     }
 }

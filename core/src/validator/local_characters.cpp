@@ -239,9 +239,7 @@ constexpr std::size_t kLongestClassified = 64;  // one 64-bit mask per byte clas
 // classes, bit k for byte k: the lowest offence decides, as the walk's first one would.
 LocalScan check_ascii_by_classes(std::string_view local) noexcept {
     const ChunkBits c = active_kernel().classify_short_text(local);
-    const std::uint64_t all = local.size() == kLongestClassified
-                                  ? ~std::uint64_t{0}
-                                  : (std::uint64_t{1} << local.size()) - 1;
+    const std::uint64_t all = bit_range(0, local.size());
     const std::uint64_t refused = all & ~c.local;
     const std::uint64_t doubled = c.dot & (c.dot << 1);  // each '.' right after another
     const std::uint64_t offences = refused | doubled;
@@ -283,9 +281,7 @@ template <class Unit>
 std::optional<LocalScan> check_units_by_classes(std::span<const Unit> local,
                                                 const ChunkBits& classes,
                                                 bool allow_smtputf8) noexcept {
-    const std::uint64_t all = local.size() == kLongestClassified
-                                  ? ~std::uint64_t{0}
-                                  : (std::uint64_t{1} << local.size()) - 1;
+    const std::uint64_t all = bit_range(0, local.size());
     const std::uint64_t high = classes.high & all;
     const std::uint64_t refused = all & ~(classes.local | classes.high);
     const std::uint64_t doubled = classes.dot & (classes.dot << 1) & all;

@@ -38,7 +38,7 @@ std::size_t plain_address_at(std::string_view text) noexcept {
     const ChunkBits c = active_kernel().classify_short_text(text);
     const std::uint64_t at_bit = c.at;
     if (at_bit == 0 || (at_bit & (at_bit - 1)) != 0) return 0;  // not exactly one '@'
-    const std::uint64_t all = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t all = bit_range(0, n);
     const std::uint64_t local = at_bit - 1;
     const std::uint64_t domain = all & ~(local | at_bit);
     const std::uint64_t last = std::uint64_t{1} << (n - 1);
@@ -65,13 +65,9 @@ std::size_t plain_address_at(std::string_view text) noexcept {
     return static_cast<std::size_t>(std::countr_zero(at_bit));
 }
 
-// The eight ASCII bytes of `word` with A to Z turned into a to z, all at once: a byte gets
-// its 0x20 bit when adding 0x3F carries it to 0x80 (it is 'A' or above) and adding 0x25 does
-// not (it is 'Z' or below). No byte is 0x80 or above, so no sum carries into the next byte.
+// The eight ASCII bytes of `word` with A to Z turned into a to z, all at once.
 std::uint64_t lower_ascii_word(std::uint64_t word) noexcept {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const std::uint64_t upper = (word + 0x3F * kOnes) & ~(word + 0x25 * kOnes) & (0x80 * kOnes);
-    return word | (upper >> 2);
+    return word | (ascii_upper_bits(word) >> 2);
 }
 
 // Writes `text` (at least 8 bytes) to each of `outs`, a word at a time, with `transform`

@@ -35,9 +35,10 @@ std::optional<ValidationErrorKind> resolve_name(std::span<const Unit> domain,
                                                 std::size_t at, std::size_t& bytes,
                                                 DomainForm& form) {
     const std::size_t end = at + 1 + domain.size();
-    if (first_bit_from(shape.high, at + 1, end) == end) {
-        bytes = domain.size();
-        if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
+    const bool plain_ascii = first_bit_from(shape.high, at + 1, end) == end;
+    bytes = plain_ascii ? domain.size() : unicode::utf8_size(domain);
+    if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
+    if (plain_ascii) {
         const std::string_view narrowed(shape.narrowed.data(), end);
         if (end <= 64 && name_passes_at_a_glance(classes, narrowed, at + 1, end, false)) {
             form.source = DomainForm::Source::MixedCaseName;  // lower-casing what may need it
@@ -52,9 +53,6 @@ std::optional<ValidationErrorKind> resolve_name(std::span<const Unit> domain,
                 return std::nullopt;
             case PlainNameCheck::Verdict::NotPlain: break;
         }
-    } else {
-        bytes = unicode::utf8_size(domain);
-        if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
     }
     form.source = DomainForm::Source::Converted;
     return convert_and_check_name(domain, form.converted);
