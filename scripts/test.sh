@@ -28,7 +28,8 @@ run_core_tests() {
     "$CMAKE" -S "$ROOT" -B "$ROOT/build/$name" -G Ninja -DQUILLET_BUILD_PYTHON=OFF \
         -DQUILLET_BUILD_TESTS=ON "$@" >/dev/null
     "$CMAKE" --build "$ROOT/build/$name"
-    "$ROOT/.venv/bin/ctest" --test-dir "$ROOT/build/$name" --output-on-failure --no-tests=error
+    "$ROOT/.venv/bin/ctest" --test-dir "$ROOT/build/$name" --output-on-failure --no-tests=error \
+        --parallel "$(nproc)"
 }
 
 run_core_tests core-release -DCMAKE_BUILD_TYPE=Release
