@@ -5,7 +5,13 @@
 # against the repaired wheel in a fresh virtualenv with the system's ICU hidden (with the stub
 # checks), the sdist's install and smoke test, the core suite cross-built for aarch64 under
 # qemu, the Python tests on every other Python 3.12+ found, and last the format check.
+#
+#   bash scripts/test.sh           everything (what CI runs)
+#   bash scripts/test.sh --quick   the release core tests and the Python tests on the first
+#                                  Python found: the inner loop while working
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+QUICK=0
+[ "${1:-}" = "--quick" ] && QUICK=1
 setup_primary
 CMAKE="$ROOT/.venv/bin/cmake"
 
@@ -33,6 +39,11 @@ run_core_tests() {
 }
 
 run_core_tests core-release -DCMAKE_BUILD_TYPE=Release
+if [ "$QUICK" = 1 ]; then
+    run_python_tests "$ROOT/.venv"
+    log "quick tests passed"
+    exit 0
+fi
 # The portable kernel alone, as on a processor without the vector kernels: the build must not
 # need them, and every test then runs on the scalar kernel only.
 run_core_tests core-scalar -DCMAKE_BUILD_TYPE=Release -DQUILLET_SIMD=OFF
