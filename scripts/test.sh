@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the generated Unicode tables against a fresh run of
 # their generator, the C++ core through CTest (a plain build, a build with the scalar kernel
-# alone and an AddressSanitizer + UBSan build), the fuzz targets briefly, the Python tests
-# against the repaired wheel in a fresh virtualenv with the system's ICU hidden (with the stub
-# checks), the sdist's install and smoke test, the core suite cross-built for aarch64 under
-# qemu, the Python tests on every other Python 3.12+ found, and last the format check.
+# alone and an AddressSanitizer + UBSan build), the fuzz targets briefly, every wheel (four
+# Pythons, two architectures) tested in its own interpreter with the system's ICU hidden,
+# the sdist's install and smoke test, the core suite cross-built for aarch64 under
+# qemu, and last the format check.
 #
 #   bash scripts/test.sh           everything (what CI runs)
 #   bash scripts/test.sh --quick   the release core tests and the Python tests on the first
@@ -53,17 +53,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Every fuzz target for a few seconds on its seeds (scripts/fuzz.sh runs them for longer).
 bash "$ROOT/scripts/fuzz.sh" 5
 
-# The repaired wheel, alone in a fresh virtualenv, with the system's ICU hidden; then the
-# sdist, compiled from itself alone; then the core suite cross-built for aarch64.
+# Every wheel, each alone in a fresh virtualenv of its own interpreter with the system's ICU
+# hidden; then the sdist, compiled from itself alone; then the core suite cross-built for
+# aarch64.
 bash "$ROOT/scripts/test_wheel.sh"
 bash "$ROOT/scripts/test_sdist.sh"
 bash "$ROOT/scripts/test_aarch64.sh"
-
-while read -r version python; do
-    [ "$python" = "$PRIMARY_PYTHON" ] && continue
-    install_into_venv "$ROOT/.venv-$version" "$python"
-    run_python_tests "$ROOT/.venv-$version"
-done < <(find_pythons)
 
 # Last, so a formatting slip does not hide the result of any test.
 bash "$ROOT/scripts/format.sh" --check

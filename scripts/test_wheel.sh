@@ -1,54 +1,21 @@
 #!/usr/bin/env bash
-# Builds the wheel, repairs it with auditwheel to the manylinux policy the README names,
-# installs it alone into a fresh virtualenv outside the source tree and runs the Python tests
-# and the stub checks there with the system's ICU made unreachable. A dependency that only
-# this machine satisfies fails the run: auditwheel refuses a symbol newer than the policy,
-# a library it would have to carry inside the wheel stops the stage, and a library that
-# slipped through both cannot be loaded during the tests.
+# Builds every wheel (scripts/wheels.sh: four Pythons, two architectures) and tests each in
+# its own interpreter, installed alone into a fresh virtualenv outside the source tree with
+# the system's ICU made unreachable, so that a library only this machine has cannot pass
+# for a dependency the wheel satisfies:
 #
-#   bash scripts/test_wheel.sh          leaves the repaired wheel in dist/
+# - x86-64: the whole Python suite and the stub checks (stubtest, mypy --strict), on
+#   pyenv's 3.12 and 3.13 here and on 3.14 and 3.15 in the Debian unstable chroot;
+# - aarch64, under qemu-user in the arm64 chroot: the validate_email and is_valid tests on
+#   every version Debian ships, the whole suite on one of them.
+#
+#   bash scripts/test_wheel.sh          leaves the eight repaired wheels in dist/
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$ROOT/scripts/pythons.sh"
+# The aarch64 version whose wheel runs the whole suite under emulation.
+AARCH64_FULL_SUITE=3.14
 
-# The oldest policy the module honours when built here: see "Installing" in the README.
-WHEEL_POLICY="manylinux_2_24_$(uname -m)"
-
-ensure_debian_packages "${BUILD_PACKAGES[@]}"
-setup_tools
-PY="$ROOT/.venv/bin/python"
-export PATH="$ROOT/.venv/bin:$PATH"
-
-SCRATCH="$(mktemp -d)"
-trap 'rm -rf "$SCRATCH"' EXIT
-
-log "building the wheel"
-"$PY" -m pip wheel -q --disable-pip-version-check --no-build-isolation --no-deps \
-    -w "$SCRATCH/built" "$ROOT"
-built=("$SCRATCH"/built/quillet-*.whl)
-auditwheel show "${built[0]}"
-
-# The module carries its own Unicode engine: it links the C and C++ runtimes and nothing else.
-"$PY" -m zipfile -e "${built[0]}" "$SCRATCH/unpacked"
-needed="$(readelf -d "$SCRATCH"/unpacked/quillet.*.so | awk '/NEEDED/ {print $NF}' | tr -d '[]')"
-unexpected="$(grep -v -E '^(libc|libm|libstdc\+\+|libgcc_s|ld-linux[-a-z0-9_]*)\.so' <<<"$needed" || true)"
-if [ -n "$unexpected" ]; then
-    echo "error: the module links more than the C and C++ runtimes:" $unexpected >&2
-    exit 1
-fi
-
-log "repairing it for $WHEEL_POLICY"
-mkdir -p "$ROOT/dist"
-rm -f "$ROOT"/dist/quillet-*.whl
-auditwheel repair --plat "$WHEEL_POLICY" -w "$SCRATCH/repaired" "${built[0]}"
-wheel=("$SCRATCH"/repaired/quillet-*.whl)
-# auditwheel copies any library outside the policy into quillet.libs/; the module is meant
-# to need nothing beyond the C and C++ runtimes, so a copied library is a fault.
-carried="$("$PY" -m zipfile -l "${wheel[0]}" | awk '$1 ~ /^quillet\.libs\/./ {print $1}')"
-if [ -n "$carried" ]; then
-    echo "error: the repaired wheel carries libraries of its own:" $carried >&2
-    exit 1
-fi
-cp "${wheel[0]}" "$ROOT/dist/"
-log "wheel: dist/$(basename "${wheel[0]}") ($(stat -c %s "${wheel[0]}") bytes)"
+bash "$ROOT/scripts/wheels.sh"
 
 # Runs a command in a mount namespace where every ICU library the loader knows of reads as
 # empty, then exits with its status. Each bind mount is checked, so the hiding cannot fail
@@ -71,12 +38,30 @@ run_without_system_icu() {
         exec "$@"' hide-icu "${icu_files[@]}" -- "$@"
 }
 
-VENV="$SCRATCH/venv"
-"$PRIMARY_PYTHON" -m venv "$VENV"
-"$VENV/bin/python" -m pip install -q --disable-pip-version-check \
-    "${PYTHON_TEST_TOOLS[@]}" "${wheel[0]}"
-run_python_tests "$VENV" run_without_system_icu
-log "type stub: stubtest and mypy --strict"
-(cd "$SCRATCH" && run_without_system_icu "$VENV/bin/python" -m mypy.stubtest quillet \
-    && "$VENV/bin/python" -m mypy --strict "$ROOT/tests/typing/usage.py")
-log "wheel passed"
+wheel_of() { ls "$ROOT"/dist/quillet-*-"cp${1/./}"-"cp${1/./}"-manylinux_*_"$2".whl; }
+
+for version in "${SUPPORTED_PYTHONS[@]}"; do
+    log "the $version x86_64 wheel in its own interpreter"
+    if from_pyenv "$version"; then
+        run_without_system_icu bash "$ROOT/scripts/test_installed_wheel.sh" \
+            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" full
+    else
+        run_in_chroot x86_64 bash /quillet/scripts/test_installed_wheel.sh \
+            "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")" full
+    fi
+done
+
+for version in "${SUPPORTED_PYTHONS[@]}"; do
+    if [[ ! " ${DEBIAN_PYTHONS[*]} " =~ " $version " ]]; then
+        # See "Which Linux" in the README: no aarch64 interpreter of this version is
+        # obtainable here, so its wheel is built and repaired but not run.
+        log "the $version aarch64 wheel: no aarch64 interpreter to run it in"
+        continue
+    fi
+    log "the $version aarch64 wheel under qemu-user"
+    scope=basic
+    [ "$version" = "$AARCH64_FULL_SUITE" ] && scope=suite
+    run_in_chroot aarch64 bash /quillet/scripts/test_installed_wheel.sh \
+        "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" aarch64)")" "$scope"
+done
+log "wheels passed"

@@ -666,6 +666,15 @@ FLAG_CALLS = {
 }
 
 
+def truth_error(value):
+    """The interpreter's own words for a failed truth test: they change between versions."""
+    try:
+        bool(value)
+    except TypeError as error:
+        return str(error)
+    raise AssertionError(f"{value!r} has a truth value")
+
+
 @pytest.mark.parametrize("entry_point", sorted(FLAG_CALLS))
 @pytest.mark.parametrize(
     ("flag", "error", "message"),
@@ -677,7 +686,7 @@ FLAG_CALLS = {
         ),
         (RaisingBool(), ZeroDivisionError, "truth failed"),
         (TypeErrorBool(), TypeError, "argument '{p}': truth refused"),
-        (WrongResultBool(), TypeError, "argument '{p}': __bool__ should return bool, returned int"),
+        (WrongResultBool(), TypeError, "argument '{p}': " + truth_error(WrongResultBool())),
         (NotNumpy(), TypeError, "argument '{p}': 'bool_' object cannot be converted to"),
         (1, TypeError, "argument '{p}': 'int' object cannot be converted to"),
     ],

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs one wheel alone into a fresh virtualenv of the given interpreter, with the test
+# tools from PyPI, and tests it there from outside the source tree. Runs the same way on
+# this machine and inside a chroot (where the project is mounted read-only), so it needs
+# nothing but the interpreter, pip and the project's tests.
+#
+#   bash scripts/test_installed_wheel.sh PYTHON WHEEL full    the Python tests and the stub checks
+#   bash scripts/test_installed_wheel.sh PYTHON WHEEL suite   the Python tests
+#   bash scripts/test_installed_wheel.sh PYTHON WHEEL basic   validate_email and is_valid tests
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+python="$1" wheel="$2" scope="$3"
+export PYTHONDONTWRITEBYTECODE=1
+
+SCRATCH="$(mktemp -d)"
+trap 'rm -rf "$SCRATCH"' EXIT
+VENV="$SCRATCH/venv"
+"$python" -m venv "$VENV"
+pip_install() {
+    "$VENV/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "$@"
+}
+
+# What every test file needs; the data-frame libraries each have tests that skip without
+# them, and a Python newer than their last release may have no wheel of them yet.
+pip_install pytest hypothesis numpy "$wheel"
+case "$scope" in
+    basic)
+        PYTHON_TESTS=("$ROOT/tests/python/test_validate_email.py"
+            "$ROOT/tests/python/test_is_valid.py")
+        ;;
+    full | suite)
+        for tool in "${PYTHON_TEST_TOOLS[@]}"; do
+            pip_install "$tool" 2>/dev/null \
+                || echo "note: no wheel of $tool for $("$python" --version); its tests skip"
+        done
+        ;;
+    *) echo "error: unknown scope '$scope'" >&2; exit 2 ;;
+esac
+run_python_tests "$VENV"
+
+if [ "$scope" = full ]; then
+    log "type stub: stubtest and mypy --strict"
+    (cd "$SCRATCH" && "$VENV/bin/python" -m mypy.stubtest quillet \
+        && "$VENV/bin/python" -m mypy --strict --cache-dir "$SCRATCH/mypy" \
+            "$ROOT/tests/typing/usage.py")
+fi
