@@ -22,10 +22,10 @@ debian_arch() {
 
 chroot_root() { echo "$QUILLET_CACHE/chroots/sid-$(debian_arch "$1")"; }
 
-# The Debian packages each chroot holds; the ready mark records them, so a changed list
-# makes the chroot anew.
+# The Debian packages each chroot holds (binutils for the test of the module's exports);
+# the ready mark records them, so a changed list is installed into the chroot on its next use.
 chroot_packages() {
-    local packages=(ca-certificates)
+    local packages=(ca-certificates binutils)
     for version in "${DEBIAN_PYTHONS[@]}"; do
         packages+=("python$version" "python$version-venv" "python$version-dev")
     done
@@ -57,8 +57,18 @@ ensure_chroot() {
     root="$(chroot_root "$arch")"
     packages="$(chroot_packages)"
     [ "$arch" = aarch64 ] && ensure_aarch64_binfmt
-    if [ -f "$root/.quillet-ready" ] && [ "$(cat "$root/.quillet-ready")" = "$packages" ]; then
+    if [ -f "$root/.quillet-ready" ]; then
         [ "$arch" = aarch64 ] && copy_aarch64_emulator_into "$root"
+        if [ "$(cat "$root/.quillet-ready")" != "$packages" ]; then
+            log "installing into the $arch chroot: ${packages//,/ }"
+            # The mirror may serve unstable as it stood weeks ago: its signature is still
+            # checked, only the freshness date in it is not.
+            run_in_chroot "$arch" sh -c 'apt-get update -q -o Acquire::Check-Valid-Until=false \
+                && DEBIAN_FRONTEND=noninteractive \
+                apt-get install -y -q --no-install-recommends "$@"' apt ${packages//,/ } \
+                >"$root.log" 2>&1 || { tail -20 "$root.log" >&2; return 1; }
+            echo "$packages" >"$root/.quillet-ready"
+        fi
         return 0
     fi
     ensure_debian_packages debootstrap
@@ -134,8 +144,9 @@ python_headers() {
     if [ "$version" = 3.12 ]; then
         # No Debian distribution ships 3.12 any more: pyenv's headers serve both
         # architectures. Their pyconfig.h describes x86-64 Linux with glibc, which an
-        # aarch64 build reads the same way: both are LP64 and little-endian, and the
-        # differences (the x87 and SSE2 probes) reach no header an extension includes.
+        # aarch64 build reads the same way: both are LP64 and little-endian, and what
+        # differs (the x87 assembly probe, read by the interpreter's internal headers only,
+        # and a wchar_t probe that only includes <wchar.h>) changes no layout or call.
         source="$(pyenv_python 3.12)"
         [ -n "$source" ] || { echo "error: no Python 3.12 under pyenv" >&2; return 1; }
         "$source" -c 'import sysconfig; print(sysconfig.get_paths()["include"])'
