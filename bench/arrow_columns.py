@@ -142,8 +142,12 @@ def conversions() -> dict[str, dict[str, object]]:
 def measure_conversions(repetitions: int) -> dict:
     """Median thread CPU time per row of each conversion of a million-row result with one
     null in twenty, every way interleaved in every repetition."""
+    import pyarrow as pa
+
     texts = workloads.make("typical", COUNT)
-    result = quillet.batch_is_valid([None if i % 20 == 0 else t for i, t in enumerate(texts)])
+    result = quillet.batch_is_valid(
+        pa.array([None if i % 20 == 0 else t for i, t in enumerate(texts)])
+    )
     ways = conversions()
     times: dict[tuple[str, str], list[int]] = {
         (library, code): [] for library, codes in ways.items() for code in codes
