@@ -166,16 +166,22 @@ def parquet_pieces(path: str, workers: int) -> tuple[list[ParquetPiece], pa.Sche
 
 
 def read_parquet_piece(piece: ParquetPiece) -> pd.DataFrame:
-    """Reads the row group up to the piece's end, in batches of the piece's size; a whole row
-    group, the usual piece, is one read."""
+    """A whole row group in one read; a part of one by reading the row group up to the
+    piece's end."""
     with fsspec.open(piece.path, "rb") as file:
         reader = pq.ParquetFile(file)
-        size = max(1, piece.stop - piece.start)
-        batches = reader.iter_batches(batch_size=size, row_groups=[piece.row_group])
-        for number, batch in enumerate(batches):
-            if number * size == piece.start:
-                return pa.Table.from_batches([batch]).to_pandas()
-        return reader.schema_arrow.empty_table().to_pandas()
+        if piece.start == 0 and piece.stop == reader.metadata.row_group(piece.row_group).num_rows:
+            return reader.read_row_group(piece.row_group).to_pandas()
+        parts, seen = [], 0
+        size = piece.stop - piece.start
+        for batch in reader.iter_batches(batch_size=size, row_groups=[piece.row_group]):
+            start, stop = max(piece.start - seen, 0), min(piece.stop - seen, batch.num_rows)
+            if start < stop:
+                parts.append(batch.slice(start, stop - start))
+            seen += batch.num_rows
+            if seen >= piece.stop:
+                break
+        return pa.Table.from_batches(parts, schema=reader.schema_arrow).to_pandas()
 
 
 def read_parquet(path: str, workers: int) -> dd.DataFrame:

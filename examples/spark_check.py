@@ -58,8 +58,9 @@ def check(frame: DataFrame, column: str, verdict_column: str, allow_smtputf8: bo
 
 
 def session(master: str) -> SparkSession:
-    # The Python workers of a local run use this interpreter, where quillet is installed.
-    os.environ.setdefault("PYSPARK_PYTHON", sys.executable)
+    if master.startswith("local"):
+        # The Python workers of a local run use this interpreter, where quillet is installed.
+        os.environ.setdefault("PYSPARK_PYTHON", sys.executable)
     return (
         SparkSession.builder.master(master)
         .appName("quillet check")

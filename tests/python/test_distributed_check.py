@@ -250,6 +250,27 @@ def test_the_input_is_split_into_many_partitions(tmp_path):
         assert distributed_check.read_addresses(str(path), "email", "4KiB").npartitions > 10
 
 
+@pytest.mark.parametrize(
+    ("rows", "row_group_size", "workers", "partitions"),
+    [
+        (10, 10, 3, 3),  # one row group cut in three
+        (10, 10, 4, 4),  # pieces of 3, 3, 3 and 1 rows
+        (10, 5, 3, 4),  # two row groups, each cut in two
+        (10, 5, 2, 2),  # enough row groups: none is cut
+        (2, 2, 3, 2),  # fewer rows than workers
+    ],
+)
+def test_parquet_pieces_hold_every_row_once_in_order(
+    rows, row_group_size, workers, partitions, tmp_path
+):
+    path = tmp_path / "in.parquet"
+    addresses = [f"user{i}@example.com" for i in range(rows)]
+    write_input(pa.table({"email": addresses}), path, row_group_size)
+    frame = distributed_check.read_addresses(str(path), "email", "8MiB", workers)
+    assert frame.npartitions == partitions
+    assert frame.compute()["email"].tolist() == addresses
+
+
 def test_both_workers_check_a_parquet_file_of_one_row_group(tmp_path):
     addresses = input_addresses("parquet") * 20
     source, target = tmp_path / "one_group.parquet", tmp_path / "out.parquet"
