@@ -10,13 +10,23 @@ README = Path(__file__).resolve().parents[2] / "README.md"
 
 
 def section(title):
-    """The text under a heading of that title, up to the next heading of its level or above."""
-    text = README.read_text(encoding="utf-8")
-    heading = re.search(rf"^(#+) {re.escape(title)}\n", text, re.MULTILINE)
-    assert heading, f"no section {title!r} in the README"
-    level = len(heading.group(1))
-    end = re.compile(rf"^#{{1,{level}}} ", re.MULTILINE).search(text, heading.end())
-    return text[heading.end() : end.start() if end else len(text)]
+    """The text under a heading of that title, up to the next heading of its level or above;
+    a line of a fenced block that starts with "#" is code, not a heading."""
+    lines = README.read_text(encoding="utf-8").splitlines(keepends=True)
+    level, body, fenced = None, [], False
+    for line in lines:
+        if line.startswith("```"):
+            fenced = not fenced
+        heading = None if fenced else re.match(r"(#+) (.*)\n", line)
+        if level is None:
+            if heading and heading.group(2) == title:
+                level = len(heading.group(1))
+        elif heading and len(heading.group(1)) <= level:
+            break
+        else:
+            body.append(line)
+    assert level is not None, f"no section {title!r} in the README"
+    return "".join(body)
 
 
 def python_blocks(title):
