@@ -1,9 +1,12 @@
 """Benchmark rows for data-frame columns: batch_is_valid on a pyarrow array, a pandas Series
 and a polars Series of a million typical addresses, read in place through the Arrow
 interface, against the floor (list(map(len, L)) on the same addresses as a list) and
-against passing the column through its list conversion.
+against passing the column through its list conversion; then the cost of turning the
+result list (True, False and None) into each library's boolean column.
 
-    python bench/arrow_columns.py [--quick]
+    python bench/arrow_columns.py [--quick] [--conversions]
+
+--conversions measures the conversions of the result list alone.
 
 bench.py calls `measure` and `markdown` to add these rows to its report."""
 
@@ -107,10 +110,63 @@ def measure_memory(library: str) -> dict:
     }
 
 
+# Ways of making a boolean column with nulls from the result list, by library; the first of
+# each is the obvious one, the others go through Arrow. The README shows the fastest.
+def conversions() -> dict[str, dict[str, object]]:
+    import pandas as pd
+    import polars as pl
+    import pyarrow as pa
+
+    return {
+        "pyarrow": {
+            "pa.array(result, pa.bool_())": lambda r: pa.array(r, pa.bool_()),
+        },
+        "pandas": {
+            'pd.array(result, dtype="boolean")': lambda r: pd.array(r, dtype="boolean"),
+            "pa.array(result, pa.bool_()).to_pandas(types_mapper={pa.bool_(): pd.BooleanDtype()}.get)": (
+                lambda r: pa.array(r, pa.bool_()).to_pandas(
+                    types_mapper={pa.bool_(): pd.BooleanDtype()}.get
+                )
+            ),
+            "pd.arrays.ArrowExtensionArray(pa.array(result, pa.bool_()))": (
+                lambda r: pd.arrays.ArrowExtensionArray(pa.array(r, pa.bool_()))
+            ),
+        },
+        "polars": {
+            "pl.Series(result)": lambda r: pl.Series(r),
+            "pl.Series(result, dtype=pl.Boolean)": lambda r: pl.Series(r, dtype=pl.Boolean),
+        },
+    }
+
+
+def measure_conversions(repetitions: int) -> dict:
+    """Median thread CPU time per row of each conversion of a million-row result with one
+    null in twenty, every way interleaved in every repetition."""
+    import pyarrow as pa
+
+    texts = workloads.make("typical", COUNT)
+    result = quillet.batch_is_valid(
+        pa.array([None if i % 20 == 0 else t for i, t in enumerate(texts)])
+    )
+    ways = conversions()
+    times: dict[tuple[str, str], list[int]] = {
+        (library, code): [] for library, codes in ways.items() for code in codes
+    }
+    for _ in range(repetitions):
+        for (library, code), samples in times.items():
+            convert = ways[library][code]
+            samples.append(_cpu_ns(lambda convert=convert: convert(result)))
+    rows: dict[str, dict[str, float]] = {library: {} for library in ways}
+    for (library, code), samples in times.items():
+        rows[library][code] = statistics.median(samples) / COUNT
+    return rows
+
+
 def measure(quick: bool) -> dict:
     result = measure_speed(3 if quick else 9)
     for library in LIBRARIES:
         result["rows"][library]["memory"] = measure_memory(library)
+    result["conversions"] = measure_conversions(3 if quick else 9)
     return result
 
 
@@ -134,8 +190,25 @@ def markdown(result: dict) -> str:
             f"| {memory['added_peak_bytes'] / mib:.1f} MiB of {memory['budget_bytes'] / mib:.1f} "
             f"MiB, {'met' if memory['within_budget'] else 'NOT met'} |"
         )
+    return "\n".join(lines) + "\n\n" + conversions_markdown(result["conversions"])
+
+
+def conversions_markdown(rows: dict) -> str:
+    lines = [
+        f"### From the result list to a boolean column with nulls ({COUNT:,} rows, "
+        "one null in twenty)",
+        "",
+        "| column | conversion | per row |",
+        "|---|---|---:|",
+    ]
+    for library, codes in rows.items():
+        for code, per_row_ns in codes.items():
+            lines.append(f"| {library} | `{code}` | {per_row_ns:.1f} ns |")
     return "\n".join(lines)
 
 
 if __name__ == "__main__":
-    print(markdown(measure("--quick" in sys.argv)))
+    if "--conversions" in sys.argv:
+        print(conversions_markdown(measure_conversions(3 if "--quick" in sys.argv else 9)))
+    else:
+        print(markdown(measure("--quick" in sys.argv)))

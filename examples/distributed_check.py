@@ -1,37 +1,61 @@
 """Checks a CSV or Parquet file of e-mail addresses on a Dask cluster.
 
-Each partition's address column goes to quillet.batch_is_valid as it is, in one call (quillet
-reads the column's Arrow buffers in place, with no list of Python strings); the verdicts are
-written beside the addresses, in a new boolean column, to a CSV or Parquet output chosen by
-its extension. Without --scheduler the work runs on a local cluster of worker processes
-(one thread each: batch_is_valid keeps the GIL, so processes, not threads, run in parallel).
+Every input row gives exactly one output row, in the input's order: the input's columns and a
+new nullable boolean column, true or false for an address and null for a missing one. Each
+partition's address column goes to quillet.batch_is_valid as it is, in one call (quillet reads
+the column's Arrow buffers in place, with no list of Python strings). The output's format
+follows its extension. Without --scheduler the work runs on a local cluster of worker
+processes (one thread each: batch_is_valid keeps the GIL, so processes, not threads, run in
+parallel).
 
     python examples/distributed_check.py addresses.parquet checked.parquet --workers 4
     python examples/distributed_check.py addresses.csv checked.csv --scheduler tcp://host:8786
 
+Missing and empty addresses. In Parquet a missing address is a null. A CSV is read the way
+pyarrow writes one: an unquoted empty field (a blank line, in a file of one column) is a
+missing address, null in the output; a quoted empty field ("") is an empty address, which is
+checked and is false. No other text means missing: NA, null or None are addresses to check.
+A CSV output is written the same way, so it reads back as it was.
+
+Partitions. A CSV is cut at the line breaks nearest every --blocksize of input, so no address
+in it may hold a line break (Parquet has no such limit). A Parquet file (or folder of files)
+is read by row groups, one partition each; a file of fewer row groups than workers has each
+cut into pieces, so that every worker gets a share (each piece reads its row group up to its
+own end, so write files of several row groups where you can). Each partition is written as soon as it is
+checked: a Parquet output is a folder of part files that any Parquet reader opens as one
+table; a CSV output is one file, appended to in row order. Nothing holds the whole file. An
+existing output is replaced. On a terminal, a progress bar shows the partitions done.
+
 With --scheduler, the input and output paths are opened by the workers, so they must name
-the same file for every worker (a shared file system or an fsspec URL). A CSV input is split
-at line breaks, so no address in it may hold one; Parquet has no such limit. A Parquet output
-is written the Dask way, as a folder of part files that any Parquet reader opens as one table.
-An existing output is replaced.
+the same file for every worker (a shared file system or an fsspec URL).
 """
 
 from __future__ import annotations
 
 import argparse
+import io
+import math
 import sys
 import time
 from collections.abc import Sequence
+from dataclasses import dataclass
 from pathlib import PurePath
 
 import dask
 import dask.dataframe as dd
-import numpy as np
+import fsspec
 import pandas as pd
+import pyarrow as pa
+import pyarrow.csv as pa_csv
+import pyarrow.dataset as pa_dataset
+import pyarrow.parquet as pq
 import quillet
-from dask.distributed import Client, LocalCluster
+from dask.distributed import Client, LocalCluster, progress
+from fsspec.utils import read_block
 
 FORMATS = {".csv": "csv", ".parquet": "parquet", ".pq": "parquet"}
+# Enough of a CSV's start to read its header and the types of its other columns.
+CSV_SAMPLE_BYTES = 1 << 16
 
 
 def file_format(path: str) -> str:
@@ -42,29 +66,153 @@ def file_format(path: str) -> str:
     return FORMATS[suffix]
 
 
-def read_addresses(path: str, column: str, blocksize: str) -> dd.DataFrame:
-    """The input as a Dask frame, every column kept, the address column as text.
+def csv_convert_options(column_types: dict[str, pa.DataType]) -> pa_csv.ConvertOptions:
+    """Only an unquoted empty field is null; "" stays an empty string."""
+    return pa_csv.ConvertOptions(
+        column_types=column_types,
+        null_values=[""],
+        strings_can_be_null=True,
+        quoted_strings_can_be_null=False,
+    )
 
-    A partition holds about blocksize of input: a CSV is cut at the line breaks nearest, a
-    Parquet file only between its row groups (so one with a single row group is one partition)."""
+
+# A blank line is a row with one empty field (a missing address), not nothing.
+CSV_PARSE_OPTIONS = pa_csv.ParseOptions(ignore_empty_lines=False)
+
+
+def csv_schema(path: str, column: str) -> pa.Schema:
+    """The CSV's columns, the address column as text and the others typed from the file's start;
+    a column empty there is read as text."""
+    with fsspec.open(path, "rb") as file:
+        sample = file.read(CSV_SAMPLE_BYTES)
+        if file.read(1):
+            sample = sample[: sample.rfind(b"\n") + 1]
+    table = pa_csv.read_csv(
+        io.BytesIO(sample),
+        parse_options=CSV_PARSE_OPTIONS,
+        convert_options=csv_convert_options({column: pa.string()}),
+    )
+    return pa.schema(
+        pa.field(f.name, pa.string() if pa.types.is_null(f.type) else f.type) for f in table.schema
+    )
+
+
+@dataclass(frozen=True)
+class CsvBlock:
+    """About `length` bytes of a CSV from `offset`, widened to whole lines."""
+
+    path: str
+    offset: int
+    length: int
+    schema: pa.Schema
+
+
+def read_csv_block(block: CsvBlock) -> pd.DataFrame:
+    with fsspec.open(block.path, "rb") as file:
+        data = read_block(file, block.offset, block.length, delimiter=b"\n")
+    if block.offset == 0:
+        data = data[data.find(b"\n") + 1 :] if b"\n" in data else b""
+    if not data:
+        return block.schema.empty_table().to_pandas()
+    table = pa_csv.read_csv(
+        io.BytesIO(data),
+        read_options=pa_csv.ReadOptions(column_names=block.schema.names),
+        parse_options=CSV_PARSE_OPTIONS,
+        convert_options=csv_convert_options(dict(zip(block.schema.names, block.schema.types))),
+    )
+    return table.to_pandas()
+
+
+def read_csv(path: str, column: str, blocksize: int) -> dd.DataFrame:
+    schema = csv_schema(path, column)
+    size = fsspec.core.url_to_fs(path)[0].size(path)
+    blocks = [CsvBlock(path, offset, blocksize, schema) for offset in range(0, size, blocksize)]
+    return dd.from_map(
+        read_csv_block,
+        blocks or [CsvBlock(path, 0, 0, schema)],
+        meta=schema.empty_table().to_pandas(),
+    )
+
+
+@dataclass(frozen=True)
+class ParquetPiece:
+    """Rows [start, stop) of one row group of one Parquet file."""
+
+    path: str
+    row_group: int
+    start: int
+    stop: int
+
+
+def parquet_pieces(path: str, workers: int) -> tuple[list[ParquetPiece], pa.Schema]:
+    """One piece per row group, in file and row order; when there are fewer row groups than
+    workers, each row group is cut into pieces of equal rows, so that every worker has one."""
+    filesystem, location = fsspec.core.url_to_fs(path)
+    dataset = pa_dataset.dataset(location, format="parquet", filesystem=filesystem)
+    groups = [
+        (fragment.path, number, fragment.metadata.row_group(number).num_rows)
+        for fragment in sorted(dataset.get_fragments(), key=lambda fragment: fragment.path)
+        for number in range(fragment.metadata.num_row_groups)
+    ]
+    cuts = max(1, math.ceil(workers / len(groups))) if groups else 1
+    pieces = []
+    for file, number, rows in groups:
+        step = max(1, math.ceil(rows / cuts))
+        pieces += [
+            ParquetPiece(filesystem.unstrip_protocol(file), number, start, min(start + step, rows))
+            for start in range(0, max(rows, 1), step)
+        ]
+    return pieces, dataset.schema
+
+
+def read_parquet_piece(piece: ParquetPiece) -> pd.DataFrame:
+    """A whole row group in one read; a part of one by reading the row group up to the
+    piece's end."""
+    with fsspec.open(piece.path, "rb") as file:
+        reader = pq.ParquetFile(file)
+        if piece.start == 0 and piece.stop == reader.metadata.row_group(piece.row_group).num_rows:
+            return reader.read_row_group(piece.row_group).to_pandas()
+        parts, seen = [], 0
+        size = piece.stop - piece.start
+        for batch in reader.iter_batches(batch_size=size, row_groups=[piece.row_group]):
+            start, stop = max(piece.start - seen, 0), min(piece.stop - seen, batch.num_rows)
+            if start < stop:
+                parts.append(batch.slice(start, stop - start))
+            seen += batch.num_rows
+            if seen >= piece.stop:
+                break
+        return pa.Table.from_batches(parts, schema=reader.schema_arrow).to_pandas()
+
+
+def read_parquet(path: str, workers: int) -> dd.DataFrame:
+    pieces, schema = parquet_pieces(path, workers)
+    meta = schema.empty_table().to_pandas()
+    return dd.from_map(read_parquet_piece, pieces, meta=meta) if pieces else dd.from_pandas(meta)
+
+
+def read_addresses(
+    path: str, column: str, blocksize: int | str, min_partitions: int = 1
+) -> dd.DataFrame:
+    """The input as a Dask frame, every row and column kept, the address column as text: a
+    CSV in blocks of about blocksize bytes, a Parquet file by row groups, cut into at least
+    min_partitions pieces."""
     if file_format(path) == "csv":
-        # No NA detection: an address such as "NA" or "null" or an empty cell is text to check.
-        return dd.read_csv(
-            path, blocksize=blocksize, dtype={column: str}, keep_default_na=False, na_filter=False
-        )
-    return dd.read_parquet(path, blocksize=blocksize)
+        return read_csv(path, column, dask.utils.parse_bytes(blocksize))
+    return read_parquet(path, min_partitions)
+
+
+def verdict_array(addresses: pd.Series, allow_smtputf8: bool) -> pd.arrays.BooleanArray:
+    """True, False, or NA for a missing address: one batch_is_valid call on the column itself,
+    and its list turned into a nullable boolean array through Arrow (the fast way)."""
+    verdicts = quillet.batch_is_valid(addresses, allow_smtputf8=allow_smtputf8)
+    return pd.BooleanDtype().__from_arrow__(pa.array(verdicts, pa.bool_()))
 
 
 def check_partition(
     frame: pd.DataFrame, column: str, verdict_column: str, allow_smtputf8: bool
 ) -> pd.DataFrame:
-    """One partition with its verdicts added: one batch_is_valid call on the column itself,
-    which quillet reads in place through the Arrow interface.
-
-    A missing address (a null in Parquet) is not an address: batch_is_valid gives None
-    there, which the bool array takes as False."""
-    verdicts = quillet.batch_is_valid(frame[column], allow_smtputf8=allow_smtputf8)
-    return frame.assign(**{verdict_column: np.array(verdicts, dtype=bool)})
+    """One partition with its verdicts added, row for row."""
+    return frame.assign(**{verdict_column: verdict_array(frame[column], allow_smtputf8)})
 
 
 def check(
@@ -77,20 +225,44 @@ def check(
         )
     if verdict_column in frame.columns:
         raise ValueError(f"the input already has a column {verdict_column!r}")
-    meta = frame._meta.assign(**{verdict_column: pd.Series(dtype=bool)})
+    meta = frame._meta.assign(**{verdict_column: pd.Series(dtype="boolean")})
     return frame.map_partitions(check_partition, column, verdict_column, allow_smtputf8, meta=meta)
 
 
-def write_checked(frame: dd.DataFrame, path: str) -> list[object]:
-    """The lazy writes of the checked frame, to one CSV file or a Parquet folder."""
-    if file_format(path) == "csv":
-        return frame.to_csv(path, single_file=True, index=False, compute=False)
-    # overwrite: parts left from an earlier, longer run would otherwise join the table.
-    return [
-        frame.to_parquet(
-            path, write_index=False, name_function=part_name, overwrite=True, compute=False
+@dataclass(frozen=True)
+class Counts:
+    rows: int = 0
+    valid: int = 0
+    missing: int = 0
+
+    def __add__(self, other: Counts) -> Counts:
+        return Counts(
+            self.rows + other.rows, self.valid + other.valid, self.missing + other.missing
         )
-    ]
+
+
+def counts(frame: pd.DataFrame, verdict_column: str) -> Counts:
+    verdicts = frame[verdict_column]
+    return Counts(len(frame), int(verdicts.sum()), int(verdicts.isna().sum()))
+
+
+def write_parquet_part(frame: pd.DataFrame, path: str, verdict_column: str) -> Counts:
+    with fsspec.open(path, "wb") as file:
+        pq.write_table(pa.Table.from_pandas(frame, preserve_index=False), file)
+    return counts(frame, verdict_column)
+
+
+def append_csv_part(
+    frame: pd.DataFrame, path: str, verdict_column: str, first: bool, _after: Counts | None
+) -> Counts:
+    """Appends one partition; _after, the previous part's result, keeps the parts in order."""
+    with fsspec.open(path, "wb" if first else "ab") as file:
+        pa_csv.write_csv(
+            pa.Table.from_pandas(frame, preserve_index=False),
+            file,
+            pa_csv.WriteOptions(include_header=first),
+        )
+    return counts(frame, verdict_column)
 
 
 def part_name(number: int) -> str:
@@ -99,18 +271,38 @@ def part_name(number: int) -> str:
     return f"part.{number:06d}.parquet"
 
 
-def run(options: argparse.Namespace) -> tuple[int, int]:
-    """Reads, checks and writes on the current Dask client; returns (addresses, valid)."""
-    frame = read_addresses(options.input, options.column, options.blocksize)
+def write_checked(frame: dd.DataFrame, path: str, verdict_column: str) -> list[object]:
+    """The lazy writes, one per partition, each giving its partition's Counts."""
+    filesystem, location = fsspec.core.url_to_fs(path)
+    # Replaced, not added to: parts left from an earlier, longer run would join the table.
+    if filesystem.exists(location):
+        filesystem.rm(location, recursive=True)
+    parts = frame.to_delayed()
+    if file_format(path) == "parquet":
+        filesystem.makedirs(location, exist_ok=True)
+        write = dask.delayed(write_parquet_part)
+        return [
+            write(part, f"{path.rstrip('/')}/{part_name(number)}", verdict_column)
+            for number, part in enumerate(parts)
+        ]
+    append = dask.delayed(append_csv_part)
+    writes: list[object] = []
+    for number, part in enumerate(parts):
+        writes.append(
+            append(part, path, verdict_column, number == 0, writes[-1] if writes else None)
+        )
+    return writes
+
+
+def run(client: Client, options: argparse.Namespace) -> Counts:
+    """Reads, checks and writes through the client, partition by partition."""
+    frame = read_addresses(options.input, options.column, options.blocksize, options.workers)
     checked = check(frame, options.column, options.verdict_column, options.allow_smtputf8)
-    # Kept in the workers' memory (they spill to disk when short) so the file and the counts
-    # come from one reading and one check: computed together, the CSV writer's graph and the
-    # counts' graph would each read and check the whole input again.
-    checked = checked.persist()
-    dask.compute(*write_checked(checked, options.output))
-    verdicts = checked[options.verdict_column]
-    total, valid = dask.compute(verdicts.count(), verdicts.sum())
-    return int(total), int(valid)
+    futures = client.compute(write_checked(checked, options.output, options.verdict_column))
+    if sys.stdout.isatty():
+        progress(futures)
+        print()
+    return sum(client.gather(futures), Counts())
 
 
 def parse_arguments(argv: Sequence[str] | None) -> argparse.Namespace:
@@ -127,7 +319,7 @@ def parse_arguments(argv: Sequence[str] | None) -> argparse.Namespace:
     parser.add_argument(
         "--blocksize",
         default="8MiB",
-        help="input per partition, as bytes or e.g. 8MiB (default: %(default)s)",
+        help="CSV input per partition, as bytes or e.g. 8MiB (default: %(default)s)",
     )
     parser.add_argument(
         "--allow-smtputf8",
@@ -147,9 +339,11 @@ def parse_arguments(argv: Sequence[str] | None) -> argparse.Namespace:
             file_format(path)
         except ValueError as error:
             parser.error(str(error))
-    if options.workers is None:
-        options.workers = 2
-    elif options.workers < 1:
+    try:
+        dask.utils.parse_bytes(options.blocksize)
+    except ValueError as error:
+        parser.error(f"--blocksize: {error}")
+    if options.workers is not None and options.workers < 1:
         parser.error("--workers must be at least 1")
     return options
 
@@ -159,7 +353,10 @@ def connect(options: argparse.Namespace) -> tuple[Client, LocalCluster | None]:
     if options.scheduler:
         return Client(options.scheduler), None
     cluster = LocalCluster(
-        n_workers=options.workers, threads_per_worker=1, processes=True, dashboard_address=None
+        n_workers=options.workers or 2,
+        threads_per_worker=1,
+        processes=True,
+        dashboard_address=None,
     )
     return Client(cluster), cluster
 
@@ -169,18 +366,22 @@ def main(argv: Sequence[str] | None = None) -> int:
     options = parse_arguments(argv)
     client, cluster = connect(options)
     try:
-        workers = len(client.scheduler_info()["workers"])
+        options.workers = len(client.scheduler_info()["workers"])
         # Timed from the first read to the last write; the cluster's start-up is left out.
         start = time.perf_counter()
-        total, valid = run(options)
+        total = run(client, options)
         elapsed = time.perf_counter() - start
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
-    rate = total / elapsed if elapsed > 0 else float("inf")
-    print(f"{total:,} addresses, {valid:,} valid, {total - valid:,} not, on {workers} workers")
-    print(f"{elapsed:.2f} s: {rate:,.0f} addresses/s; verdicts in {options.output}")
+    rate = total.rows / elapsed if elapsed > 0 else float("inf")
+    invalid = total.rows - total.valid - total.missing
+    print(
+        f"{total.rows:,} rows: {total.valid:,} valid, {invalid:,} not, {total.missing:,} missing,"
+        f" on {options.workers} workers"
+    )
+    print(f"{elapsed:.2f} s: {rate:,.0f} rows/s; verdicts in {options.output}")
     return 0
 
 

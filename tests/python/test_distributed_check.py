@@ -9,11 +9,13 @@ import pytest
 
 pytest.importorskip("dask.distributed")
 pd = pytest.importorskip("pandas")
-pytest.importorskip("pyarrow")
+pa = pytest.importorskip("pyarrow")
 
 import dask.dataframe as dd
+import pyarrow.csv as pa_csv
+import pyarrow.parquet as pq
 import quillet
-from dask.distributed import LocalCluster
+from dask.distributed import Client, LocalCluster, get_task_stream
 
 # Worker processes start with the test's sys.path, so they import the example by name too.
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
@@ -87,30 +89,66 @@ def make_addresses(count, seed=20240515):
 
 
 ADDRESSES = make_addresses(3000)
+# Missing addresses, which both formats hold (a CSV as an unquoted empty field).
+MISSING = [None, None]
+# Parquet holds what a CSV line cannot: line breaks in an address.
+PARQUET_ONLY = ["user\n@example.com", "user@exa\r\nmple.com"]
 
 
-def write_input(frame, path):
+def input_addresses(source):
+    addresses = ADDRESSES + MISSING + (PARQUET_ONLY if source == "parquet" else [])
+    random.Random(7).shuffle(addresses)
+    return addresses
+
+
+def write_input(table, path, row_group_size=150):
     if path.suffix == ".csv":
-        frame.to_csv(path, index=False)
+        pa_csv.write_csv(table, path)
     else:
         # Small row groups, so the reader splits the file into several partitions.
-        frame.to_parquet(path, index=False, row_group_size=150)
+        pq.write_table(table, path, row_group_size=row_group_size)
 
 
 def write_stale_output(path):
     """An earlier run's output, which the new one must replace rather than add to."""
-    stale = pd.DataFrame({"id": [-1], "email": ["stale@example.com"], "is_valid": [True]})
+    stale = pa.table({"id": [-1], "email": ["stale@example.com"], "is_valid": [True]})
     if path.suffix == ".csv":
-        stale.to_csv(path, index=False)
+        pa_csv.write_csv(stale, path)
     else:
         path.mkdir()
-        stale.to_parquet(path / "part.999999.parquet", index=False)
+        pq.write_table(stale, path / "part.999999.parquet")
 
 
 def read_output(path):
+    """The output as a pyarrow table; a CSV read the way the example writes it."""
     if path.suffix == ".csv":
-        return pd.read_csv(path, dtype={"email": str}, keep_default_na=False)
-    return pd.read_parquet(path)
+        return pa_csv.read_csv(
+            path,
+            convert_options=pa_csv.ConvertOptions(
+                column_types={"email": pa.string(), "is_valid": pa.bool_()},
+                null_values=[""],
+                strings_can_be_null=True,
+                quoted_strings_can_be_null=False,
+            ),
+        )
+    return pq.read_table(path)
+
+
+def expected_verdicts(addresses, allow_smtputf8=True):
+    return [
+        None if a is None else quillet.is_valid(a, allow_smtputf8=allow_smtputf8) for a in addresses
+    ]
+
+
+def printed_counts(printed):
+    match = re.search(
+        r"^([\d,]+) rows: ([\d,]+) valid, ([\d,]+) not, ([\d,]+) missing, on (\d+) workers$",
+        printed,
+        re.MULTILINE,
+    )
+    assert match, printed
+    assert re.search(r"^[\d.]+ s: [\d,]+ rows/s", printed, re.MULTILINE)
+    return tuple(int(n.replace(",", "")) for n in match.groups())
 
 
 def test_the_generated_list_covers_both_verdicts_in_both_scripts():
@@ -136,10 +174,6 @@ def scheduler():
         yield cluster.scheduler_address
 
 
-# Parquet holds what a CSV line cannot: line breaks in an address, and missing addresses.
-PARQUET_ONLY = ["user\n@example.com", "user@exa\r\nmple.com", None]
-
-
 @pytest.mark.parametrize(
     ("source", "target", "options", "where"),
     [
@@ -149,11 +183,13 @@ PARQUET_ONLY = ["user\n@example.com", "user@exa\r\nmple.com", None]
         ("parquet", "csv", ["--no-allow-smtputf8"], "scheduler"),
     ],
 )
-def test_every_verdict_matches_is_valid(source, target, options, where, tmp_path, request, capsys):
-    addresses = ADDRESSES + (PARQUET_ONLY if source == "parquet" else [])
-    frame = pd.DataFrame({"id": range(len(addresses)), "email": addresses})
+def test_every_row_comes_out_once_in_order_with_its_verdict(
+    source, target, options, where, tmp_path, request, capsys
+):
+    addresses = input_addresses(source)
+    table = pa.table({"id": range(len(addresses)), "email": pa.array(addresses, pa.string())})
     source_path, target_path = tmp_path / f"in.{source}", tmp_path / f"out.{target}"
-    write_input(frame, source_path)
+    write_input(table, source_path)
     write_stale_output(target_path)
     allow = "--no-allow-smtputf8" not in options
     placement = (
@@ -166,34 +202,96 @@ def test_every_verdict_matches_is_valid(source, target, options, where, tmp_path
     assert distributed_check.main(argv) == 0
 
     out = read_output(target_path)
-    assert list(out.columns) == ["id", "email", "is_valid"]
-    assert out["id"].tolist() == list(range(len(addresses)))
-    # A CSV writes a missing address as an empty cell; Parquet keeps it missing.
-    expected_addresses = ["" if a is None and target == "csv" else a for a in addresses]
-    assert [None if pd.isna(a) else a for a in out["email"]] == expected_addresses
-    expected = [a is not None and quillet.is_valid(a, allow_smtputf8=allow) for a in addresses]
-    assert out["is_valid"].tolist() == expected
+    assert out.column_names == ["id", "email", "is_valid"]
+    assert out["is_valid"].type == pa.bool_()
+    assert out["id"].to_pylist() == list(range(len(addresses)))
+    assert out["email"].to_pylist() == addresses
+    expected = expected_verdicts(addresses, allow)
+    assert out["is_valid"].to_pylist() == expected
 
-    printed = capsys.readouterr().out
-    count, valid, workers = re.search(
-        r"^([\d,]+) addresses, ([\d,]+) valid, [\d,]+ not, on (\d+) workers$", printed, re.MULTILINE
-    ).groups()
-    assert (int(count.replace(",", "")), int(valid.replace(",", "")), int(workers)) == (
+    rows, valid, invalid, missing, workers = printed_counts(capsys.readouterr().out)
+    assert (rows, valid, invalid, missing, workers) == (
         len(addresses),
-        sum(expected),
+        expected.count(True),
+        expected.count(False),
+        len(MISSING),
         2,
     )
-    assert re.search(r"^[\d.]+ s: [\d,]+ addresses/s", printed, re.MULTILINE)
+
+
+def test_a_blank_line_is_a_missing_address_and_quotes_an_empty_one(scheduler, tmp_path, capsys):
+    source, target = tmp_path / "blank.csv", tmp_path / "out.csv"
+    source.write_bytes(b'email\na@example.com\n\nnope\n""\nb@example.com\n')
+
+    assert distributed_check.main([str(source), str(target), "--scheduler", scheduler]) == 0
+
+    assert target.read_text() == (
+        '"email","is_valid"\n"a@example.com",true\n,\n"nope",false\n"",false\n'
+        '"b@example.com",true\n'
+    )
+    assert printed_counts(capsys.readouterr().out)[:4] == (5, 2, 2, 1)
+
+
+def test_text_that_other_readers_take_for_missing_is_an_address(tmp_path):
+    path = tmp_path / "in.csv"
+    path.write_text("email,n\nNA,1\nnull,\nNone,3\n#N/A,4\n")
+    frame = distributed_check.read_addresses(str(path), "email", "1MiB").compute()
+    assert frame["email"].tolist() == ["NA", "null", "None", "#N/A"]
+    assert [None if pd.isna(n) else n for n in frame["n"]] == [1, None, 3, 4]
 
 
 def test_the_input_is_split_into_many_partitions(tmp_path):
     # Otherwise a single worker does all the work and the runs above prove nothing about two;
     # and past ten parts, an output folder whose part names sort out of row order shows.
-    frame = pd.DataFrame({"email": ADDRESSES})
+    table = pa.table({"email": ADDRESSES})
     for suffix in ("csv", "parquet"):
         path = tmp_path / f"in.{suffix}"
-        write_input(frame, path)
+        write_input(table, path)
         assert distributed_check.read_addresses(str(path), "email", "4KiB").npartitions > 10
+
+
+@pytest.mark.parametrize(
+    ("rows", "row_group_size", "workers", "partitions"),
+    [
+        (10, 10, 3, 3),  # one row group cut in three
+        (10, 10, 4, 4),  # pieces of 3, 3, 3 and 1 rows
+        (10, 5, 3, 4),  # two row groups, each cut in two
+        (10, 5, 2, 2),  # enough row groups: none is cut
+        (2, 2, 3, 2),  # fewer rows than workers
+    ],
+)
+def test_parquet_pieces_hold_every_row_once_in_order(
+    rows, row_group_size, workers, partitions, tmp_path
+):
+    path = tmp_path / "in.parquet"
+    addresses = [f"user{i}@example.com" for i in range(rows)]
+    write_input(pa.table({"email": addresses}), path, row_group_size)
+    frame = distributed_check.read_addresses(str(path), "email", "8MiB", workers)
+    assert frame.npartitions == partitions
+    assert frame.compute()["email"].tolist() == addresses
+
+
+def test_both_workers_check_a_parquet_file_of_one_row_group(tmp_path):
+    addresses = input_addresses("parquet") * 20
+    source, target = tmp_path / "one_group.parquet", tmp_path / "out.parquet"
+    write_input(pa.table({"email": pa.array(addresses, pa.string())}), source, len(addresses))
+    assert pq.ParquetFile(source).metadata.num_row_groups == 1
+    options = distributed_check.parse_arguments([str(source), str(target), "--workers", "2"])
+
+    # A cluster of its own: one that has already timed these tasks as short keeps them beside
+    # their data, which is right for small pieces and shows nothing here.
+    with (
+        LocalCluster(
+            n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None
+        ) as cluster,
+        Client(cluster) as client,
+        get_task_stream(client) as stream,
+    ):
+        distributed_check.run(client, options)
+
+    checkers = {task["worker"] for task in stream.data if "check_partition" in str(task["key"])}
+    assert len(checkers) == 2
+    assert read_output(target)["is_valid"].to_pylist() == expected_verdicts(addresses)
 
 
 @pytest.mark.parametrize(
@@ -217,6 +315,7 @@ def test_column_mistakes_are_refused_before_any_work(columns, column, error):
         ["in.txt", "out.csv"],
         ["in.csv", "out.json"],
         ["in.csv", "out.csv", "--workers", "0"],
+        ["in.csv", "out.csv", "--blocksize", "lots"],
         ["in.csv", "out.csv", "--workers", "2", "--scheduler", "tcp://127.0.0.1:8786"],
     ],
 )
@@ -238,9 +337,12 @@ def test_bad_command_lines_are_refused(argv, capsys):
 )
 def test_a_partition_column_of_any_string_dtype_is_checked_as_it_is(dtype):
     addresses = ADDRESSES[:300] + [None]
-    frame = pd.DataFrame({"email": pd.Series(addresses, dtype=dtype)})
+    # An index other than 0..n-1, as a partition after the first has.
+    index = range(1000, 1000 + len(addresses))
+    frame = pd.DataFrame({"email": pd.Series(addresses, dtype=dtype, index=index)})
     checked = distributed_check.check_partition(frame, "email", "is_valid", False)
-    assert checked["is_valid"].dtype == bool
-    assert checked["is_valid"].tolist() == [
-        a is not None and quillet.is_valid(a, allow_smtputf8=False) for a in addresses
-    ]
+    assert checked["is_valid"].dtype == "boolean"
+    assert checked.index.equals(frame.index)
+    assert [None if pd.isna(v) else v for v in checked["is_valid"]] == expected_verdicts(
+        addresses, False
+    )
