@@ -7,8 +7,11 @@
 #   bash scripts/test_installed_wheel.sh PYTHON WHEEL full    the Python tests and the stub checks
 #   bash scripts/test_installed_wheel.sh PYTHON WHEEL suite   the Python tests
 #   bash scripts/test_installed_wheel.sh PYTHON WHEEL basic   validate_email and is_valid tests
+#
+# A fourth argument, --spark, adds pyspark (and Java, when missing) so that the Spark
+# example's test runs too; one interpreter's run is enough for it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-python="$1" wheel="$2" scope="$3"
+python="$1" wheel="$2" scope="$3" spark="${4:-}"
 export PYTHONDONTWRITEBYTECODE=1
 
 SCRATCH="$(mktemp -d)"
@@ -35,6 +38,7 @@ case "$scope" in
         ;;
     *) echo "error: unknown scope '$scope'" >&2; exit 2 ;;
 esac
+[ "$spark" = --spark ] && install_spark_test_tools "$VENV"
 run_python_tests "$VENV"
 
 if [ "$scope" = full ]; then

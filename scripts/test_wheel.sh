@@ -40,11 +40,19 @@ run_without_system_icu() {
 
 wheel_of() { ls "$ROOT"/dist/quillet-*-"cp${1/./}"-"cp${1/./}"-manylinux_*_"$2".whl; }
 
+# The Spark example's test runs once, with the first Python found: Java is installed here,
+# before the system's ICU is hidden for the run.
+find_primary_python
+SPARK_VERSION="$("$PRIMARY_PYTHON" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')"
+command -v java >/dev/null 2>&1 || ensure_debian_packages "${SPARK_DEBIAN_PACKAGES[@]}"
+
 for version in "${SUPPORTED_PYTHONS[@]}"; do
     log "the $version x86_64 wheel in its own interpreter"
     if from_pyenv "$version"; then
+        spark=()
+        [ "$version" = "$SPARK_VERSION" ] && spark=(--spark)
         run_without_system_icu bash "$ROOT/scripts/test_installed_wheel.sh" \
-            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" full
+            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" full "${spark[@]}"
     else
         run_in_chroot x86_64 bash /quillet/scripts/test_installed_wheel.sh \
             "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")" full
