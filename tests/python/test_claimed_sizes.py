@@ -147,9 +147,8 @@ def test_a_claimed_size_is_an_error_not_the_end_of_the_process(case):
         pytest.skip("AddressSanitizer ends the process where operator new would throw")
     environment = dict(os.environ)
     # Under AddressSanitizer a failed malloc must return null, as it does without it.
-    environment["ASAN_OPTIONS"] = (
-        environment.get("ASAN_OPTIONS", "") + ":allocator_may_return_null=1"
-    )
+    options = [environment.get("ASAN_OPTIONS", ""), "allocator_may_return_null=1"]
+    environment["ASAN_OPTIONS"] = ":".join(filter(None, options))
     result = subprocess.run(
         [sys.executable, "-c", textwrap.dedent(PRELUDE) + call],
         capture_output=True,

@@ -100,25 +100,26 @@ class StreamExporter:
 
 
 @pytest.mark.parametrize(
-    ("make", "error", "message"),
+    ("make", "error", "message", "capsules"),
     [
         (
             lambda r: r.released_capsule(b"arrow_array_stream"),
             ValueError,
             "already released 'arrow_array_stream'",
+            1,
         ),
-        (lambda r: r.array_capsule(STRINGS), TypeError, "no 'arrow_array_stream' capsule"),
-        (lambda r: pair(r), TypeError, "no 'arrow_array_stream' capsule"),
+        (lambda r: r.array_capsule(STRINGS), TypeError, "no 'arrow_array_stream' capsule", 1),
+        (lambda r: pair(r), TypeError, "no 'arrow_array_stream' capsule", 2),
     ],
     ids=["released stream", "array capsule as a stream", "pair as a stream"],
 )
-def test_stream_capsules_refused_keep_their_error_and_are_released(make, error, message):
+def test_stream_capsules_refused_keep_their_error_and_are_released(make, error, message, capsules):
     exporter = StreamExporter(make)
     with pytest.raises(error, match=f"^argument 'emails': .*{message}"):
         batch_is_valid(exporter)
     releases = exporter.releases
     assert releases.counts == [1] * len(releases.counts)
-    assert releases.destroyed >= 1
+    assert releases.destroyed == capsules
 
 
 @pytest.mark.parametrize(

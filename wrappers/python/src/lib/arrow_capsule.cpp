@@ -208,8 +208,9 @@ bool find_arrow_export(PyObject* object, ArrowExport& found) {
 PyObject* check_arrow_column(const ArrowExport& source, bool allow_smtputf8) {
     ProducerRef exported(PyObject_CallNoArgs(source.method.get()));
     if (!exported) {
-        // An export attribute that cannot be called, like every other argument that
-        // cannot be converted, names the argument.
+        // Like every other TypeError of converting `emails` (a sequence's own included),
+        // one from the export call, such as an attribute that cannot be called, names the
+        // argument.
         prefix_conversion_error("emails");
         return nullptr;
     }
