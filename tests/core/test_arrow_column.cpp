@@ -357,9 +357,11 @@ TEST(CheckArrowChunk, MalformedArraysAreFaultsNotReads) {
         {"offset + length overflows", Values::utf8,
          [](TestArray& a) { a.array.offset = INT64_MAX - 1; }, "overflow"},
         {"offsets beyond the address space", Values::utf8,
-         [](TestArray& a) { a.array.offset = std::int64_t{1} << 61; }, "length out of range"},
+         [](TestArray& a) { a.array.offset = std::int64_t{1} << 61; },
+         "length or offset out of range"},
         {"views beyond the address space", Values::string_view,
-         [](TestArray& a) { a.array.offset = std::int64_t{1} << 59; }, "length out of range"},
+         [](TestArray& a) { a.array.offset = std::int64_t{1} << 59; },
+         "length or offset out of range"},
         {"too few buffers for utf8", Values::utf8, [](TestArray& a) { a.array.n_buffers = 2; },
          "buffers"},
         {"no buffer array", Values::utf8, [](TestArray& a) { a.array.buffers = nullptr; },
@@ -430,7 +432,7 @@ TEST(CheckArrowChunk, MalformedDictionariesAreFaults) {
         // Refused before room for its verdicts is asked for: none could be had.
         {"dictionary longer than any offsets buffer",
          [](DictionaryColumn& d) { d.dictionary.array.length = std::int64_t{1} << 62; },
-         "dictionary: length out of range"},
+         "dictionary: length or offset out of range"},
     };
     for (const Row& row : rows) {
         DictionaryColumn column;

@@ -115,7 +115,8 @@ class Releases:
     def _release(self, address, release_at):
         key = _pointer_at(address + release_at + 8).value
         inner = ctypes.addressof(self._inner[key])
-        _RELEASE(_pointer_at(inner + release_at).value)(inner)
+        if self.counts[key - 1] == 0:  # a second release is counted, not passed on
+            _RELEASE(_pointer_at(inner + release_at).value)(inner)
         self.counts[key - 1] += 1
         _pointer_at(address + release_at).value = None  # released
 

@@ -29,23 +29,24 @@ from arrow_producer import ColumnStream
 
 get_pointer = ctypes.pythonapi.PyCapsule_GetPointer
 get_pointer.restype, get_pointer.argtypes = ctypes.c_void_p, [ctypes.py_object, ctypes.c_char_p]
-DICTIONARY_AT = 56  # offsets of ArrowArray.dictionary and ArrowArray.release
-RELEASE_AT = 64
+# Where ArrowArray.offset, .dictionary and .release lie.
+OFFSET_AT, DICTIONARY_AT, RELEASE_AT = 16, 56, 64
 
 
 class Claims:
     '''Exports `array` with the length of the exported ArrowArray, or of its dictionary,
-    replaced by `length`.'''
+    replaced by `length` (or its offset, with field=OFFSET_AT).'''
 
-    def __init__(self, array, length, in_dictionary=False):
+    def __init__(self, array, length, in_dictionary=False, field=0):
         self.array, self.length, self.in_dictionary = array, length, in_dictionary
+        self.field = field
 
     def __arrow_c_array__(self, requested_schema=None):
         schema, array = self.array.__arrow_c_array__()
         address = get_pointer(array, b"arrow_array")
         if self.in_dictionary:
             address = ctypes.c_void_p.from_address(address + DICTIONARY_AT).value
-        ctypes.c_int64.from_address(address).value = self.length
+        ctypes.c_int64.from_address(address + self.field).value = self.length
         return schema, array
 
 
@@ -104,6 +105,11 @@ CASES = {
         "ValueError argument 'emails': malformed Arrow array: length out of range",
         False,
     ),
+    "array offset beyond the address space": (
+        "outcome(Claims(pa.array(['a@b.c']), 2**61, field=OFFSET_AT))",
+        "ValueError argument 'emails': malformed Arrow array: length or offset out of range",
+        False,
+    ),
     "length of a chunk of a stream": (
         "outcome(StreamClaims([pa.array(['a@b.c'])], 2**50))",
         "MemoryError",
@@ -116,7 +122,7 @@ CASES = {
     ),
     "dictionary length beyond the address space": (
         "outcome(Claims(pa.array(['a@b.c']).dictionary_encode(), 2**62, in_dictionary=True))",
-        "ValueError argument 'emails': malformed Arrow array: dictionary: length out of range",
+        "ValueError argument 'emails': malformed Arrow array: dictionary: length or offset out of range",
         False,
     ),
     "dictionary of nulls, which no buffer bounds": (

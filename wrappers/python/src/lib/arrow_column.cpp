@@ -147,7 +147,7 @@ bool check_extent(const ArrowArray& array, std::int64_t bytes_per_item, std::str
     }
     if (bytes_per_item > 0 && array.offset + array.length + 1 >
                                   std::numeric_limits<std::ptrdiff_t>::max() / bytes_per_item) {
-        return fail(fault, "length out of range");
+        return fail(fault, "length or offset out of range");
     }
     return true;
 }
