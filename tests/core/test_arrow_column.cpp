@@ -356,6 +356,12 @@ TEST(CheckArrowChunk, MalformedArraysAreFaultsNotReads) {
         {"negative offset", Values::utf8, [](TestArray& a) { a.array.offset = -2; }, "negative"},
         {"offset + length overflows", Values::utf8,
          [](TestArray& a) { a.array.offset = INT64_MAX - 1; }, "overflow"},
+        {"offsets beyond the address space", Values::utf8,
+         [](TestArray& a) { a.array.offset = std::int64_t{1} << 61; },
+         "length or offset out of range"},
+        {"views beyond the address space", Values::string_view,
+         [](TestArray& a) { a.array.offset = std::int64_t{1} << 59; },
+         "length or offset out of range"},
         {"too few buffers for utf8", Values::utf8, [](TestArray& a) { a.array.n_buffers = 2; },
          "buffers"},
         {"no buffer array", Values::utf8, [](TestArray& a) { a.array.buffers = nullptr; },
@@ -421,6 +427,12 @@ TEST(CheckArrowChunk, MalformedDictionariesAreFaults) {
          "no indices"},
         {"broken dictionary values", [](DictionaryColumn& d) { d.dictionary.buffers[1] = nullptr; },
          "dictionary: no offsets"},
+        {"dictionary of negative length",
+         [](DictionaryColumn& d) { d.dictionary.array.length = -1; }, "dictionary: negative"},
+        // Refused before room for its verdicts is asked for: none could be had.
+        {"dictionary longer than any offsets buffer",
+         [](DictionaryColumn& d) { d.dictionary.array.length = std::int64_t{1} << 62; },
+         "dictionary: length or offset out of range"},
     };
     for (const Row& row : rows) {
         DictionaryColumn column;

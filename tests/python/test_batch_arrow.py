@@ -357,3 +357,19 @@ def test_two_threads_checking_two_columns_agree_with_one_thread():
     for t in threads:
         t.join()
     assert results == alone
+
+
+class NoneStream:
+    __arrow_c_stream__ = None
+
+
+class NumberArray:
+    __arrow_c_array__ = 5
+
+
+@pytest.mark.parametrize(
+    ("exporter", "name"), [(NoneStream(), "NoneType"), (NumberArray(), "int")], ids=["None", "int"]
+)
+def test_an_export_attribute_that_cannot_be_called_names_the_argument(exporter, name):
+    with pytest.raises(TypeError, match=f"^argument 'emails': '{name}' object is not callable$"):
+        batch_is_valid(exporter)

@@ -847,3 +847,38 @@ def test_strings_keep_their_size(text):
         except (TypeError, ValueError):
             pass
         assert sys.getsizeof(text) == before, call
+
+
+# ---------------------------------------------------------------------------------------
+# Reading a flag's type for its module and name: only a missing attribute means "not NumPy".
+# ---------------------------------------------------------------------------------------
+
+
+def type_whose_module_raises(error):
+    class RaisingModule(type):
+        @property
+        def __module__(cls):
+            raise error
+
+    return RaisingModule("bool_", (), {})
+
+
+@pytest.mark.parametrize("entry_point", sorted(FLAG_CALLS))
+@pytest.mark.parametrize(
+    ("raised", "error", "message"),
+    [
+        (KeyboardInterrupt("interrupted"), KeyboardInterrupt, "^interrupted$"),
+        (MemoryError("no room"), MemoryError, "^no room$"),
+        (ZeroDivisionError("module refused"), ZeroDivisionError, "^module refused$"),
+        (AttributeError("no module"), TypeError, "^argument '{p}': 'bool_' object cannot be"),
+    ],
+    ids=["KeyboardInterrupt", "MemoryError", "ZeroDivisionError", "AttributeError"],
+)
+def test_errors_reading_a_flags_type_propagate_except_a_missing_attribute(
+    entry_point, raised, error, message
+):
+    parameter, call = FLAG_CALLS[entry_point]
+    flag = type_whose_module_raises(raised)()
+    with pytest.raises(error, match=message.format(p=parameter)) as caught:
+        call(flag)
+    assert type(caught.value) is error

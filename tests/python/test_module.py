@@ -143,6 +143,35 @@ def test_a_refused_sub_interpreter_import_leaves_the_main_interpreter_free():
     assert "types: True" in result.stdout
 
 
+def test_a_refused_sub_interpreter_import_leaves_the_main_interpreter_free_while_it_lives():
+    # The refused import must claim nothing: on 3.12 its module would otherwise live on in a
+    # reference cycle, holding the process's interpreter record, until the sub-interpreter
+    # happened to collect.
+    result = run_python(
+        f"""
+        import {isolated_interpreters_module()} as interpreters
+        interpreter = interpreters.create()
+        refused = "\\n".join([
+            "try:",
+            "    import quillet",
+            "except ImportError as error:",
+            "    print('sub refused:', error, flush=True)",
+        ])
+        interpreters.run_string(interpreter, refused)
+        import quillet
+        print("main:", quillet.is_valid_ultra("a@b.c"), quillet.validate_email("a@b.co"))
+        interpreters.run_string(interpreter, refused)
+        interpreters.destroy(interpreter)
+        print("main after:", repr(quillet.EmailValidator().validate_email("x@y.co")))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    refusal = "sub refused: module quillet does not support loading in subinterpreters\n"
+    assert result.stdout == (
+        refusal + "main: True a@b.co\n" + refusal + "main after: ValidatedEmail('x@y.co')\n"
+    )
+
+
 def test_an_ended_interpreter_no_longer_holds_the_module():
     # A legacy sub-interpreter may import the module first (on 3.13 the main interpreter
     # makes it first anyway); once the sub-interpreter ends, its record goes with its module

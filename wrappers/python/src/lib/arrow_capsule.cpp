@@ -6,11 +6,24 @@
 
 #include "lib/arrow_c_abi.h"
 #include "lib/arrow_column.h"
+#include "lib/conversions.h"
+#include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
 #include "lib/verdict_list.h"
 
 namespace quillet::python {
 namespace {
+
+// Runs `code`, which may run a producer's Python code (a release callback, a capsule
+// destructor), with the call's pending error set aside: Python code must not start with an
+// exception set, and would clear it. An error that code leaves has no caller to go to.
+template <class Code>
+void with_error_set_aside(Code&& code) noexcept {
+    PyObject* pending = PyErr_GetRaisedException();
+    code();
+    if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
+    if (pending != nullptr) PyErr_SetRaisedException(pending);
+}
 
 // Sole owner of one Arrow structure, taken out of a capsule or filled by a stream: calls its
 // release callback exactly once, on whatever path the call leaves by.
@@ -20,14 +33,10 @@ public:
     ArrowOwned() noexcept { std::memset(&value_, 0, sizeof value_); }
     ArrowOwned(const ArrowOwned&) = delete;
     ArrowOwned& operator=(const ArrowOwned&) = delete;
-    // A producer's release may run Python code (pyarrow drops its Python objects there), which
-    // must not start with an exception set: the call's pending error waits until it is done.
+    // A producer's release may run Python code (pyarrow drops its Python objects there).
     ~ArrowOwned() {
         if (value_.release == nullptr) return;
-        PyObject* pending = PyErr_GetRaisedException();
-        value_.release(&value_);
-        if (PyErr_Occurred()) PyErr_WriteUnraisable(nullptr);
-        if (pending != nullptr) PyErr_SetRaisedException(pending);
+        with_error_set_aside([this] { value_.release(&value_); });
     }
 
     Struct* get() noexcept { return &value_; }
@@ -79,9 +88,11 @@ public:
         VerdictList chunk(static_cast<Py_ssize_t>(array.length));
         if (!chunk) return false;
         std::string fault;
-        if (!check_arrow_chunk(column, array, allow_smtputf8, chunk.verdicts(), fault)) {
-            return malformed(fault);
-        }
+        const bool checked = allocating_as_claimed([&] {
+            return check_arrow_chunk(column, array, allow_smtputf8, chunk.verdicts(), fault) ||
+                   malformed(fault);
+        });
+        if (!checked) return false;
         PyRef finished(chunk.finish());
         if (!result_) {
             result_ = std::move(finished);
@@ -168,10 +179,22 @@ PyObject* check_array(PyObject* capsules, bool allow_smtputf8) {
 
 }  // namespace
 
+ProducerRef& ProducerRef::operator=(ProducerRef&& other) noexcept {
+    if (this != &other) {
+        drop();
+        object_ = std::move(other.object_);
+    }
+    return *this;
+}
+
+void ProducerRef::drop() noexcept {
+    if (object_) with_error_set_aside([this] { object_ = PyRef(); });
+}
+
 bool find_arrow_export(PyObject* object, ArrowExport& found) {
     for (const bool stream : {true, false}) {
         const char* name = stream ? "__arrow_c_stream__" : "__arrow_c_array__";
-        PyRef method(PyObject_GetAttrString(object, name));
+        ProducerRef method(PyObject_GetAttrString(object, name));
         if (method) {
             found = {std::move(method), stream};
             return true;
@@ -183,8 +206,14 @@ bool find_arrow_export(PyObject* object, ArrowExport& found) {
 }
 
 PyObject* check_arrow_column(const ArrowExport& source, bool allow_smtputf8) {
-    PyRef exported(PyObject_CallNoArgs(source.method.get()));
-    if (!exported) return nullptr;
+    ProducerRef exported(PyObject_CallNoArgs(source.method.get()));
+    if (!exported) {
+        // Like every other TypeError of converting `emails` (a sequence's own included),
+        // one from the export call, such as an attribute that cannot be called, names the
+        // argument.
+        prefix_conversion_error("emails");
+        return nullptr;
+    }
     return source.stream ? check_stream(exported.get(), allow_smtputf8)
                          : check_array(exported.get(), allow_smtputf8);
 }

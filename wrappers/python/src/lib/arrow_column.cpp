@@ -1,6 +1,7 @@
 #include "lib/arrow_column.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -123,18 +124,41 @@ bool fail(std::string& fault, std::string text) {
     return false;
 }
 
-// The checks every layout shares: sane length and offset, the buffer count its format
-// fixes, and a buffer array to read them from.
-bool check_frame(const ArrowArray& array, std::int64_t n_buffers, bool at_least,
-                 std::span<std::uint8_t> out, std::string& fault) {
+// Bytes per item of the buffer a layout addresses by item (offsets, views), 0 for none.
+std::int64_t item_bytes(Values values) {
+    switch (values) {
+        case Values::utf8: return sizeof(std::int32_t);
+        case Values::large_utf8: return sizeof(std::int64_t);
+        case Values::string_view: return 16;
+        case Values::null: return 0;
+    }
+    return 0;
+}
+
+// Sane length and offset, within what a buffer of `bytes_per_item` bytes per item could hold:
+// offset + length + 1 items (the 1 for a closing offset) must fit the address space, so that
+// the position of every item in the buffer can be computed without overflow.
+bool check_extent(const ArrowArray& array, std::int64_t bytes_per_item, std::string& fault) {
     if (array.length < 0 || array.offset < 0) {
         return fail(fault, "negative length or offset");
     }
-    if (static_cast<std::uint64_t>(array.length) != out.size()) {
-        return fail(fault, "length differs from the room given for its verdicts");
-    }
     if (array.length > std::numeric_limits<std::int64_t>::max() - array.offset - 1) {
         return fail(fault, "length and offset overflow");
+    }
+    if (bytes_per_item > 0 && array.offset + array.length + 1 >
+                                  std::numeric_limits<std::ptrdiff_t>::max() / bytes_per_item) {
+        return fail(fault, "length or offset out of range");
+    }
+    return true;
+}
+
+// The checks every layout shares: sane length and offset, the buffer count its format
+// fixes, and a buffer array to read them from.
+bool check_frame(const ArrowArray& array, std::int64_t n_buffers, bool at_least,
+                 std::int64_t bytes_per_item, std::span<std::uint8_t> out, std::string& fault) {
+    if (!check_extent(array, bytes_per_item, fault)) return false;
+    if (static_cast<std::uint64_t>(array.length) != out.size()) {
+        return fail(fault, "length differs from the room given for its verdicts");
     }
     if (at_least ? array.n_buffers < n_buffers : array.n_buffers != n_buffers) {
         return fail(fault, "has " + std::to_string(array.n_buffers) + " buffers, its type needs " +
@@ -163,7 +187,7 @@ Validity validity_of(const ArrowArray& array) {
 template <class Offset>
 bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::span<std::uint8_t> out,
                           std::string& fault) {
-    if (!check_frame(array, 3, false, out, fault)) return false;
+    if (!check_frame(array, 3, false, sizeof(Offset), out, fault)) return false;
     if (array.length == 0) return true;
     const void* offsets = array.buffers[1];
     const char* data = static_cast<const char*>(array.buffers[2]);
@@ -211,7 +235,7 @@ bool check_offset_strings(const ArrowArray& array, bool allow_smtputf8, std::spa
 // Buffers: validity, views, the variadic character buffers, then their sizes (int64 each).
 bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<std::uint8_t> out,
                         std::string& fault) {
-    if (!check_frame(array, 3, true, out, fault)) return false;
+    if (!check_frame(array, 3, true, item_bytes(Values::string_view), out, fault)) return false;
     if (array.length == 0) return true;
     const void* views = array.buffers[1];
     if (views == nullptr) return fail(fault, "no views buffer");
@@ -252,7 +276,7 @@ bool check_string_views(const ArrowArray& array, bool allow_smtputf8, std::span<
 }
 
 bool check_all_null(const ArrowArray& array, std::span<std::uint8_t> out, std::string& fault) {
-    if (!check_frame(array, 0, true, out, fault)) return false;
+    if (!check_frame(array, 0, true, item_bytes(Values::null), out, fault)) return false;
     std::fill(out.begin(), out.end(), kMissing);
     return true;
 }
@@ -294,10 +318,15 @@ bool spread_dictionary(const ArrowArray& array, const std::vector<std::uint8_t>&
 
 bool check_dictionary_chunk(const ArrowStringColumn& column, const ArrowArray& array,
                             bool allow_smtputf8, std::span<std::uint8_t> out, std::string& fault) {
-    if (!check_frame(array, 2, false, out, fault)) return false;
+    if (!check_frame(array, 2, false, column.index_bytes, out, fault)) return false;
     if (array.dictionary == nullptr) return fail(fault, "dictionary column without a dictionary");
     const ArrowArray& values = *array.dictionary;
-    if (values.length < 0) return fail(fault, "dictionary: negative length or offset");
+    // The room for the dictionary's verdicts is sized by its length, which only the producer
+    // vouches for: a length no buffer could have is a fault, and room that cannot be had
+    // is std::bad_alloc for the caller.
+    if (!check_extent(values, item_bytes(column.values), fault)) {
+        return fail(fault, "dictionary: " + fault);
+    }
     // Each dictionary value is checked once; the indices then only look its verdict up.
     std::vector<std::uint8_t> dictionary(static_cast<std::size_t>(values.length));
     if (!check_values(column.values, values, allow_smtputf8, dictionary, fault)) {

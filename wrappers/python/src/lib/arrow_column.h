@@ -8,11 +8,12 @@
 // bits, the offsets offset + length + 1 entries, the views offset + length views, and the
 // character data reaches the final offset. Everything else is checked before it is read: the
 // format, the count of buffers, buffers the format needs, negative lengths and offsets,
-// offsets that decrease or leave the range the final offset closes, views that point outside
-// their data buffer's declared size, and dictionary indices outside the dictionary. A fault
-// stops the chunk with a description; nothing past a buffer's declared end is read. The
-// characters are not required to be valid UTF-8: the check reads each text only within its
-// length, whatever its bytes, and answers yes or no for it like for any other.
+// lengths whose buffers could not fit the address space, offsets that decrease or leave the range
+// the final offset closes, views that point outside their data buffer's declared size, and
+// dictionary indices outside the dictionary. A fault stops the chunk with a description; nothing
+// past a buffer's declared end is read. The characters are not required to be valid UTF-8: the
+// check reads each text only within its length, whatever its bytes, and answers yes or no for it
+// like for any other.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,9 @@ std::optional<ArrowStringColumn> read_string_column(const ArrowSchema& schema,
 // `out`, which has room for exactly array.length verdicts: kValid or kInvalid for a string,
 // kMissing for a null. A dictionary's values are checked once each, and their verdicts
 // spread over the indices. When the array's layout breaks its format, returns false with
-// `fault` describing it; `out` then holds a partial result for the caller to drop.
+// `fault` describing it; `out` then holds a partial result for the caller to drop. The room
+// for a dictionary's verdicts is sized by the length its producer gives: when it cannot be
+// had, std::bad_alloc propagates.
 bool check_arrow_chunk(const ArrowStringColumn& column, const ArrowArray& array,
                        bool allow_smtputf8, std::span<std::uint8_t> out, std::string& fault);
 

@@ -84,7 +84,13 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
         // The copies are released before the result list is built, so the two never
         // occupy memory together.
         TextList list;
-        if (!convert_text_list(emails, list)) {
+        // As many copies and verdicts as the sequence gives items, which may be endless.
+        const bool converted = allocating_as_claimed([&] {
+            if (!convert_text_list(emails, list)) return false;
+            verdicts.resize(list.texts.size());
+            return true;
+        });
+        if (!converted) {
             prefix_conversion_error("emails");
             return nullptr;
         }
@@ -92,7 +98,6 @@ PyObject* check_copied_items(PyObject* emails, PyObject* flag) {
         if (!convert_optional_flag_argument(flag, "allow_smtputf8", allow_smtputf8)) {
             return nullptr;
         }
-        verdicts.resize(list.texts.size());
         const auto take_text = [&list, allow_smtputf8](std::size_t i, std::string_view& text) {
             return std::visit(
                 [&text, allow_smtputf8](auto copied) {

@@ -1,6 +1,7 @@
 #include "lib/conversions.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -19,18 +20,23 @@ bool has_text(PyObject* object, std::string_view expected) {
            ascii_characters(object) == expected;
 }
 
-// NumPy's boolean scalar type is "numpy.bool_" (NumPy 1) or "numpy.bool" (NumPy 2).
-bool is_numpy_bool_type(PyTypeObject* type) {
+// After a failed read of a type's name: a type without it is no NumPy type (true), any other
+// error is the caller's to see (false, the error kept).
+bool clear_missing_attribute() {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+    PyErr_Clear();
+    return true;
+}
+
+// NumPy's boolean scalar type is "numpy.bool_" (NumPy 1) or "numpy.bool" (NumPy 2). Nothing,
+// with the error set, when reading the type's module or name raises other than
+// AttributeError: a KeyboardInterrupt or MemoryError there is not an answer.
+std::optional<bool> is_numpy_bool_type(PyTypeObject* type) {
     PyRef module(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
-    if (!has_text(module.get(), "numpy")) {
-        PyErr_Clear();
-        return false;
-    }
+    if (!module) return clear_missing_attribute() ? std::optional(false) : std::nullopt;
+    if (!has_text(module.get(), "numpy")) return false;
     PyRef name(PyType_GetName(type));
-    if (!name) {
-        PyErr_Clear();
-        return false;
-    }
+    if (!name) return clear_missing_attribute() ? std::optional(false) : std::nullopt;
     return has_text(name.get(), "bool_") || has_text(name.get(), "bool");
 }
 
@@ -110,7 +116,9 @@ bool check_encodable(PyObject* str) {
 }
 
 bool convert_other_flag(PyObject* object, bool& flag) {
-    if (is_numpy_bool_type(Py_TYPE(object))) return convert_numpy_bool(object, flag);
+    const std::optional<bool> numpy_bool = is_numpy_bool_type(Py_TYPE(object));
+    if (!numpy_bool) return false;
+    if (*numpy_bool) return convert_numpy_bool(object, flag);
     raise_type_mismatch(object, kFlagTarget);
     return false;
 }

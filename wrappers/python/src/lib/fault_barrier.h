@@ -1,10 +1,12 @@
 // The fault barrier around every routine the interpreter calls in this module. A broken
 // invariant (a C++ exception escaping the body) becomes the module's internal-fault
 // exception, derived from BaseException, instead of a crash. Exhaustion of memory ends the
-// process.
+// process, except in allocations sized by a caller's claim (allocating_as_claimed).
 #pragma once
 
 #include <Python.h>
+
+#include <new>
 
 namespace quillet::python {
 
@@ -28,6 +30,20 @@ PyObject* guarded(Body&& body) noexcept {
     } catch (...) {
         raise_internal_fault_from_current();
         return nullptr;
+    }
+}
+
+// Runs `body`, which returns false with an error set on failure, when its allocations are
+// sized by what a caller's object claims: the items of a sequence, the length of an Arrow
+// array or dictionary. std::bad_alloc there means the claim cannot be met, not that the
+// process ran out of memory, so it becomes MemoryError instead of ending the process.
+template <class Body>
+bool allocating_as_claimed(Body&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+        return false;
     }
 }
 

@@ -118,7 +118,26 @@ bool register_attributes(PyObject* module) {
     return version_name && version && add_to_module(module, version_name.get(), version.get());
 }
 
+// Python 3.12 calls the init function of a single-phase module even in an interpreter that
+// admits none (an isolated sub-interpreter), and refuses the module only after it returns.
+// The refused module lives on in a reference cycle (its functions' __self__) until that
+// interpreter next collects, holding the interpreter record all the while; so an import
+// there claims nothing and fails first, with the interpreter's own message. From 3.13 on,
+// such an import runs the init function in the main interpreter, whose module is kept.
+bool interpreter_refuses_single_phase_modules() {
+#if PY_VERSION_HEX < 0x030D0000
+    if (_PyInterpreterState_HasFeature(PyInterpreterState_Get(),
+                                       Py_RTFLAGS_MULTI_INTERP_EXTENSIONS)) {
+        PyErr_SetString(PyExc_ImportError,
+                        "module quillet does not support loading in subinterpreters");
+        return true;
+    }
+#endif
+    return false;
+}
+
 PyObject* create_module() {
+    if (interpreter_refuses_single_phase_modules()) return nullptr;
     const std::int64_t current = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (current == -1) return nullptr;
     std::int64_t recorded = -1;

@@ -29,7 +29,8 @@ struct TextList {
 // Refuses a str and every non-sequence, then copies every item in iteration order; a str
 // holding a lone surrogate raises the interpreter's UnicodeEncodeError, as its encoding
 // would. On failure sets the error (a TypeError for a wrong type) and returns false; the
-// caller drops `list` with whatever it holds.
+// caller drops `list` with whatever it holds. The copies take as much room as the sequence
+// gives items: when that cannot be had, std::bad_alloc propagates.
 bool convert_text_list(PyObject* object, TextList& list);
 
 }  // namespace quillet::python
