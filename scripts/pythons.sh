@@ -89,6 +89,11 @@ ensure_chroot() {
     echo "$packages" >"$root/.quillet-ready"
 }
 
+# The processor qemu-user emulates for arm64 programs: a Neoverse N1 (AWS Graviton2, Ampere
+# Altra). qemu's default, "max", emulates pointer authentication, which Debian's arm64
+# binaries use throughout, and runs Python some twenty times slower for it.
+export QEMU_CPU=neoverse-n1
+
 # Runs a command inside the chroot of architecture $1, in a mount namespace of its own that
 # ends with it: /proc, /dev and /sys from this machine, a fresh /tmp, this machine's name
 # servers and certificate authorities (pip needs both), the project read-only at /quillet,
@@ -118,7 +123,7 @@ run_in_chroot() {
             [ ! -s "$library" ] || { echo "error: $library is still readable" >&2; exit 1; }
         done
         exec chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/tmp LANG=C.UTF-8 \
-            PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_CACHE_DIR=/cache/pip "$@"' \
+            PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_CACHE_DIR=/cache/pip QEMU_CPU="$QEMU_CPU" "$@"' \
         run-in-chroot "$root" "$ROOT" "$QUILLET_CACHE" "$@"
 }
 
