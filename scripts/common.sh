@@ -122,19 +122,17 @@ setup_tools() {
         "${PYTHON_BUILD_TOOLS[@]}" "${PACKAGING_TOOLS[@]}"
 }
 
-# Runs the Python tests (PYTHON_TESTS, every file unless set) with the interpreter of the
-# virtualenv $1, from a scratch directory outside the source tree so that quillet comes
-# from the virtualenv alone. Further arguments are a command the run goes through
-# (run_without_system_icu, for one). pytest exits 5 when it collected nothing; that is a
-# failure here too.
+# Runs the Python tests with the interpreter of the virtualenv $1, from a scratch directory
+# outside the source tree so that quillet comes from the virtualenv alone. Further
+# arguments are a command the run goes through (run_without_system_icu, for one).
+# pytest exits 5 when it collected nothing; that is a failure here too.
 run_python_tests() {
     local venv="$1" outside status=0
     shift
     outside="$(mktemp -d)"
     log "Python tests on $("$venv/bin/python" --version) ($(uname -m))"
     (cd "$outside" && "$@" "$venv/bin/python" -m pytest -q -p no:cacheprovider \
-        --rootdir "$ROOT" -c "$ROOT/pyproject.toml" "${PYTHON_TESTS[@]:-$ROOT/tests/python}") \
-        || status=$?
+        --rootdir "$ROOT" -c "$ROOT/pyproject.toml" "$ROOT/tests/python") || status=$?
     rm -rf "$outside"
     return "$status"
 }

@@ -127,6 +127,13 @@ run_in_chroot() {
         run-in-chroot "$root" "$ROOT" "$QUILLET_CACHE" "$@"
 }
 
+# Prints the minor version of the glibc in the chroot of architecture $1.
+chroot_glibc_minor() {
+    local libc
+    libc="$(ls "$(chroot_root "$1")"/usr/lib/*-linux-gnu/libc.so.6)"
+    strings "$libc" | sed -n 's/^GLIBC_2\.\([0-9]*\)$/\1/p' | sort -n | tail -1
+}
+
 # Prints the pyenv interpreter of version $1, or nothing.
 pyenv_python() {
     local pyenv_root="${PYENV_ROOT:-$HOME/.pyenv}" dir

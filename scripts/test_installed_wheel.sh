@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Installs one wheel alone into a fresh virtualenv of the given interpreter, with the test
 # tools from PyPI, and tests it there from outside the source tree. Runs the same way on
-# this machine and inside a chroot (where the project is mounted read-only), so it needs
-# nothing but the interpreter, pip and the project's tests.
+# this machine and inside the x86-64 chroot (where the project is mounted read-only), so it
+# needs nothing but the interpreter, pip and the project's tests.
 #
-#   bash scripts/test_installed_wheel.sh PYTHON WHEEL full    the Python tests and the stub checks
-#   bash scripts/test_installed_wheel.sh PYTHON WHEEL suite   the Python tests
-#   bash scripts/test_installed_wheel.sh PYTHON WHEEL basic   validate_email and is_valid tests
+#   bash scripts/test_installed_wheel.sh PYTHON WHEEL [--spark]
 #
-# A fourth argument, --spark, adds pyspark (and Java, when missing) so that the Spark
-# example's test runs too; one interpreter's run is enough for it.
+# It runs the Python tests, then the stub checks (stubtest, mypy --strict). With --spark it
+# adds pyspark (and Java, when missing) so that the Spark example's test runs too; one
+# interpreter's run is enough for it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-python="$1" wheel="$2" scope="$3" spark="${4:-}"
+python="$1" wheel="$2" spark="${3:-}"
 export PYTHONDONTWRITEBYTECODE=1
 
 SCRATCH="$(mktemp -d)"
@@ -25,25 +24,14 @@ pip_install() {
 # What every test file needs; the data-frame libraries each have tests that skip without
 # them, and a Python newer than their last release may have no wheel of them yet.
 pip_install pytest hypothesis numpy "$wheel"
-case "$scope" in
-    basic)
-        PYTHON_TESTS=("$ROOT/tests/python/test_validate_email.py"
-            "$ROOT/tests/python/test_is_valid.py")
-        ;;
-    full | suite)
-        for tool in "${PYTHON_TEST_TOOLS[@]}"; do
-            pip_install "$tool" 2>/dev/null \
-                || echo "note: no wheel of $tool for $("$python" --version); its tests skip"
-        done
-        ;;
-    *) echo "error: unknown scope '$scope'" >&2; exit 2 ;;
-esac
+for tool in "${PYTHON_TEST_TOOLS[@]}"; do
+    pip_install "$tool" 2>/dev/null \
+        || echo "note: no wheel of $tool for $("$python" --version); its tests skip"
+done
 [ "$spark" = --spark ] && install_spark_test_tools "$VENV"
 run_python_tests "$VENV"
 
-if [ "$scope" = full ]; then
-    log "type stub: stubtest and mypy --strict"
-    (cd "$SCRATCH" && "$VENV/bin/python" -m mypy.stubtest quillet \
-        && "$VENV/bin/python" -m mypy --strict --cache-dir "$SCRATCH/mypy" \
-            "$ROOT/tests/typing/usage.py")
-fi
+log "type stub: stubtest and mypy --strict"
+cd "$SCRATCH"
+"$VENV/bin/python" -m mypy.stubtest quillet
+"$VENV/bin/python" -m mypy --strict --cache-dir "$SCRATCH/mypy" "$ROOT/tests/typing/usage.py"

@@ -52,12 +52,48 @@ for version in "${SUPPORTED_PYTHONS[@]}"; do
         spark=()
         [ "$version" = "$SPARK_VERSION" ] && spark=(--spark)
         run_without_system_icu bash "$ROOT/scripts/test_installed_wheel.sh" \
-            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" full "${spark[@]}"
+            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" "${spark[@]}"
     else
         run_in_chroot x86_64 bash /quillet/scripts/test_installed_wheel.sh \
-            "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")" full
+            "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")"
     fi
 done
+
+# Tests the aarch64 wheel of Python $1 under qemu-user: the validate_email and is_valid
+# tests, or with $2 = suite every test. pip runs here, natively, and installs the wheel and
+# the test tools for the target into a fresh virtualenv made in the chroot: under
+# emulation pip alone took minutes.
+test_aarch64_wheel() {
+    local version="$1" scope="$2" venv="aarch64-venv-$1"
+    rm -rf "${QUILLET_CACHE:?}/$venv"
+    run_in_chroot aarch64 "python$version" -m venv --without-pip "/cache/$venv"
+    local target=(--target "$QUILLET_CACHE/$venv/lib/python$version/site-packages"
+        --python-version "$version" --implementation cp --abi "cp${version/./}"
+        --only-binary=:all: --no-compile --platform manylinux2014_aarch64)
+    local glibc
+    # pip takes every platform tag it may choose: each manylinux the chroot's glibc allows.
+    for glibc in $(seq 17 "$(chroot_glibc_minor aarch64)"); do
+        target+=(--platform "manylinux_2_${glibc}_aarch64")
+    done
+    pip_for_target() {
+        "$ROOT/.venv/bin/python" -m pip install -q --disable-pip-version-check --upgrade \
+            "${target[@]}" "$@"
+    }
+    pip_for_target pytest hypothesis numpy "$(wheel_of "$version" aarch64)"
+    local tests=(/quillet/tests/python/test_validate_email.py /quillet/tests/python/test_is_valid.py)
+    if [ "$scope" = suite ]; then
+        tests=(/quillet/tests/python)
+        for tool in "${PYTHON_TEST_TOOLS[@]}"; do
+            pip_for_target "$tool" 2>/dev/null \
+                || echo "note: no aarch64 wheel of $tool for Python $version; its tests skip"
+        done
+    fi
+    log "Python tests on Python $version (aarch64, qemu-user)"
+    run_in_chroot aarch64 sh -c 'cd /tmp && PYTHONDONTWRITEBYTECODE=1 "$@"' test \
+        "/cache/$venv/bin/python" -m pytest -q -p no:cacheprovider --rootdir /quillet \
+        -c /quillet/pyproject.toml "${tests[@]}"
+    rm -rf "${QUILLET_CACHE:?}/$venv"
+}
 
 for version in "${SUPPORTED_PYTHONS[@]}"; do
     if [[ ! " ${DEBIAN_PYTHONS[*]} " =~ " $version " ]]; then
@@ -66,10 +102,8 @@ for version in "${SUPPORTED_PYTHONS[@]}"; do
         log "the $version aarch64 wheel: no aarch64 interpreter to run it in"
         continue
     fi
-    log "the $version aarch64 wheel under qemu-user"
     scope=basic
     [ "$version" = "$AARCH64_FULL_SUITE" ] && scope=suite
-    run_in_chroot aarch64 bash /quillet/scripts/test_installed_wheel.sh \
-        "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" aarch64)")" "$scope"
+    test_aarch64_wheel "$version" "$scope"
 done
 log "wheels passed"
