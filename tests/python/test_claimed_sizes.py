@@ -14,10 +14,12 @@ pytest.importorskip("pyarrow")
 pytest.importorskip("numpy")
 
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+UNENFORCED = "the address-space limit does not hold here"
 
 # The child finds the test helpers beside this file.
 PRELUDE = (
     f"import sys\nsys.path.insert(0, {os.path.dirname(__file__)!r})\n"
+    f"UNENFORCED = {UNENFORCED!r}\n"
     + """
 import ctypes
 import resource
@@ -51,11 +53,19 @@ class Claims:
 
 
 def limit_memory(headroom):
-    '''Lets the process map only `headroom` more bytes, so that a claim fails fast.'''
+    '''Lets the process map only `headroom` more bytes, so that a claim fails fast. Where
+    the limit does not hold (qemu-user ignores it), the case cannot be run: the process says
+    so and ends before making its claim.'''
     with open("/proc/self/status") as status:
         mapped = next(int(line.split()[1]) for line in status if line.startswith("VmSize:"))
     limit = mapped * 1024 + headroom
     resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    try:
+        bytearray(2 * headroom)
+    except MemoryError:
+        return
+    print(UNENFORCED)
+    sys.exit(0)
 
 
 class StreamClaims(ColumnStream):
@@ -162,4 +172,6 @@ def test_a_claimed_size_is_an_error_not_the_end_of_the_process(case):
         timeout=300,
         env=environment,
     )
+    if result.stdout.strip() == UNENFORCED:
+        pytest.skip(UNENFORCED)
     assert (result.returncode, result.stdout.strip()) == (0, printed), result.stderr[-2000:]
