@@ -159,7 +159,9 @@ def test_a_refused_sub_interpreter_import_leaves_the_main_interpreter_free_while
         ])
         interpreters.run_string(interpreter, refused)
         import quillet
-        print("main:", quillet.is_valid_ultra("a@b.c"), quillet.validate_email("a@b.co"))
+        # Each interpreter buffers its own sys.stdout: flushed, the lines keep their order.
+        print("main:", quillet.is_valid_ultra("a@b.c"), quillet.validate_email("a@b.co"),
+              flush=True)
         interpreters.run_string(interpreter, refused)
         interpreters.destroy(interpreter)
         print("main after:", repr(quillet.EmailValidator().validate_email("x@y.co")))
