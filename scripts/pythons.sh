@@ -47,6 +47,8 @@ ensure_aarch64_binfmt() {
 copy_aarch64_emulator_into() {
     local interpreter
     interpreter="$(awk '/^interpreter/ {print $2}' /proc/sys/fs/binfmt_misc/qemu-aarch64)"
+    # Copied only when it differs: another run may be executing the copy in place.
+    cmp -s /usr/bin/qemu-aarch64-static "$1$interpreter" && return 0
     mkdir -p "$1$(dirname "$interpreter")"
     cp -L /usr/bin/qemu-aarch64-static "$1$interpreter"
 }

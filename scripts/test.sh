@@ -55,10 +55,24 @@ bash "$ROOT/scripts/fuzz.sh" 5
 
 # Every wheel, each alone in a fresh virtualenv of its own interpreter with the system's ICU
 # hidden; then the sdist, compiled from itself alone; then the core suite cross-built for
-# aarch64.
-bash "$ROOT/scripts/test_wheel.sh"
+# aarch64. The aarch64 wheels run under emulation on one core for a quarter of an hour, so
+# they run beside the rest (in a process group of their own, ended if this script stops),
+# and their output follows it.
+bash "$ROOT/scripts/wheels.sh"
+AARCH64_LOG="$(mktemp)"
+set -m
+bash "$ROOT/scripts/test_wheel.sh" --built aarch64 >"$AARCH64_LOG" 2>&1 &
+AARCH64_WHEELS=$!
+set +m
+trap 'kill -- -"$AARCH64_WHEELS" 2>/dev/null || true; rm -f "$AARCH64_LOG"' EXIT
+bash "$ROOT/scripts/test_wheel.sh" --built x86_64
 bash "$ROOT/scripts/test_sdist.sh"
 bash "$ROOT/scripts/test_aarch64.sh"
+status=0
+wait "$AARCH64_WHEELS" || status=$?
+log "the aarch64 wheels, tested beside the steps above"
+cat "$AARCH64_LOG"
+[ "$status" -eq 0 ] || exit "$status"
 
 # Last, so a formatting slip does not hide the result of any test.
 bash "$ROOT/scripts/format.sh" --check

@@ -9,13 +9,12 @@
 # - aarch64, under qemu-user in the arm64 chroot: the validate_email and is_valid tests on
 #   every version Debian ships, the whole suite on one of them.
 #
-#   bash scripts/test_wheel.sh          leaves the eight repaired wheels in dist/
+#   bash scripts/test_wheel.sh                  builds the eight wheels into dist/, tests them
+#   bash scripts/test_wheel.sh --built ARCH     tests the wheels of one architecture in dist/
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$ROOT/scripts/pythons.sh"
 # The aarch64 version whose wheel runs the whole suite under emulation.
 AARCH64_FULL_SUITE=3.14
-
-bash "$ROOT/scripts/wheels.sh"
 
 # Runs a command in a mount namespace where every ICU library the loader knows of reads as
 # empty, then exits with its status. Each bind mount is checked, so the hiding cannot fail
@@ -40,24 +39,27 @@ run_without_system_icu() {
 
 wheel_of() { ls "$ROOT"/dist/quillet-*-"cp${1/./}"-"cp${1/./}"-manylinux_*_"$2".whl; }
 
-# The Spark example's test runs once, with the first Python found: Java is installed here,
-# before the system's ICU is hidden for the run.
-find_primary_python
-SPARK_VERSION="$("$PRIMARY_PYTHON" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')"
-command -v java >/dev/null 2>&1 || ensure_debian_packages "${SPARK_DEBIAN_PACKAGES[@]}"
-
-for version in "${SUPPORTED_PYTHONS[@]}"; do
-    log "the $version x86_64 wheel in its own interpreter"
-    if from_pyenv "$version"; then
-        spark=()
-        [ "$version" = "$SPARK_VERSION" ] && spark=(--spark)
-        run_without_system_icu bash "$ROOT/scripts/test_installed_wheel.sh" \
-            "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" "${spark[@]}"
-    else
-        run_in_chroot x86_64 bash /quillet/scripts/test_installed_wheel.sh \
-            "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")"
-    fi
-done
+# Tests every x86-64 wheel: in pyenv's interpreters here, in the chroot's otherwise. The
+# Spark example's test runs once, with the first Python found; Java is installed before
+# the system's ICU is hidden for the run.
+test_x86_64_wheels() {
+    find_primary_python
+    local spark_version version spark
+    spark_version="$("$PRIMARY_PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
+    command -v java >/dev/null 2>&1 || ensure_debian_packages "${SPARK_DEBIAN_PACKAGES[@]}"
+    for version in "${SUPPORTED_PYTHONS[@]}"; do
+        log "the $version x86_64 wheel in its own interpreter"
+        if from_pyenv "$version"; then
+            spark=()
+            [ "$version" = "$spark_version" ] && spark=(--spark)
+            run_without_system_icu bash "$ROOT/scripts/test_installed_wheel.sh" \
+                "$(pyenv_python "$version")" "$(wheel_of "$version" x86_64)" "${spark[@]}"
+        else
+            run_in_chroot x86_64 bash /quillet/scripts/test_installed_wheel.sh \
+                "python$version" "/quillet/dist/$(basename "$(wheel_of "$version" x86_64)")"
+        fi
+    done
+}
 
 # Tests the aarch64 wheel of Python $1 under qemu-user: the validate_email and is_valid
 # tests, or with $2 = suite every test. pip runs here, natively, and installs the wheel and
@@ -95,15 +97,34 @@ test_aarch64_wheel() {
     rm -rf "${QUILLET_CACHE:?}/$venv"
 }
 
-for version in "${SUPPORTED_PYTHONS[@]}"; do
-    if [[ ! " ${DEBIAN_PYTHONS[*]} " =~ " $version " ]]; then
-        # See "Which Linux" in the README: no aarch64 interpreter of this version is
-        # obtainable here, so its wheel is built and repaired but not run.
-        log "the $version aarch64 wheel: no aarch64 interpreter to run it in"
-        continue
-    fi
-    scope=basic
-    [ "$version" = "$AARCH64_FULL_SUITE" ] && scope=suite
-    test_aarch64_wheel "$version" "$scope"
-done
+# Tests every aarch64 wheel that has an interpreter to run in.
+test_aarch64_wheels() {
+    local version
+    for version in "${SUPPORTED_PYTHONS[@]}"; do
+        if [[ ! " ${DEBIAN_PYTHONS[*]} " =~ " $version " ]]; then
+            # See "Which Linux" in the README: no aarch64 interpreter of this version is
+            # obtainable here, so its wheel is built and repaired but not run.
+            log "the $version aarch64 wheel: no aarch64 interpreter to run it in"
+            continue
+        fi
+        if [ "$version" = "$AARCH64_FULL_SUITE" ]; then
+            test_aarch64_wheel "$version" suite
+        else
+            test_aarch64_wheel "$version" basic
+        fi
+    done
+}
+
+case "${1:-}" in
+    --built)
+        ensure_chroot "${2:?which architecture}"
+        "test_${2}_wheels"
+        ;;
+    "")
+        bash "$ROOT/scripts/wheels.sh"
+        test_x86_64_wheels
+        test_aarch64_wheels
+        ;;
+    *) echo "usage: bash scripts/test_wheel.sh [--built x86_64|aarch64]" >&2; exit 2 ;;
+esac
 log "wheels passed"
