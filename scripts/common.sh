@@ -19,6 +19,8 @@ fi
 PYTHON_BUILD_TOOLS=("scikit-build-core>=0.11" "cmake>=3.24" ninja)
 PYTHON_TEST_TOOLS=(pytest hypothesis numpy mypy "dask[distributed]" pandas pyarrow polars
     pydantic unicodedata2==18.0.0)
+# What every test file needs; the other tools each have tests that skip without them.
+PYTHON_TEST_ESSENTIALS=(pytest hypothesis numpy)
 # The Spark example's test tools, for one interpreter's run (pyspark is some 400 MB): pyspark
 # from PyPI and a Java runtime from Debian, installed by install_spark_test_tools. Where they
 # are absent the Spark test skips.
@@ -91,6 +93,15 @@ install_into_venv() {
     log "building quillet for $("$venv/bin/python" --version)"
     "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-build-isolation \
         --force-reinstall --no-deps "$@" "$ROOT"
+}
+
+# Installs the test tools one by one through the pip command given ("$@" TOOL): a Python
+# newer than a tool's last release may have no wheel of it yet, and its tests then skip.
+install_optional_test_tools() {
+    local tool
+    for tool in "${PYTHON_TEST_TOOLS[@]}"; do
+        "$@" "$tool" 2>/dev/null || echo "note: no wheel of $tool for this Python; its tests skip"
+    done
 }
 
 # Installs the Spark test tools into the virtualenv $1: a Java runtime from Debian unless

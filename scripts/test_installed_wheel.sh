@@ -21,13 +21,8 @@ pip_install() {
     "$VENV/bin/python" -m pip install -q --disable-pip-version-check --only-binary=:all: "$@"
 }
 
-# What every test file needs; the data-frame libraries each have tests that skip without
-# them, and a Python newer than their last release may have no wheel of them yet.
-pip_install pytest hypothesis numpy "$wheel"
-for tool in "${PYTHON_TEST_TOOLS[@]}"; do
-    pip_install "$tool" 2>/dev/null \
-        || echo "note: no wheel of $tool for $("$python" --version); its tests skip"
-done
+pip_install "${PYTHON_TEST_ESSENTIALS[@]}" "$wheel"
+install_optional_test_tools pip_install
 [ "$spark" = --spark ] && install_spark_test_tools "$VENV"
 run_python_tests "$VENV"
 

@@ -81,14 +81,11 @@ test_aarch64_wheel() {
         "$ROOT/.venv/bin/python" -m pip install -q --disable-pip-version-check --upgrade \
             "${target[@]}" "$@"
     }
-    pip_for_target pytest hypothesis numpy "$(wheel_of "$version" aarch64)"
+    pip_for_target "${PYTHON_TEST_ESSENTIALS[@]}" "$(wheel_of "$version" aarch64)"
     local tests=(/quillet/tests/python/test_validate_email.py /quillet/tests/python/test_is_valid.py)
     if [ "$scope" = suite ]; then
         tests=(/quillet/tests/python)
-        for tool in "${PYTHON_TEST_TOOLS[@]}"; do
-            pip_for_target "$tool" 2>/dev/null \
-                || echo "note: no aarch64 wheel of $tool for Python $version; its tests skip"
-        done
+        install_optional_test_tools pip_for_target
     fi
     log "Python tests on Python $version (aarch64, qemu-user)"
     run_in_chroot aarch64 sh -c 'cd /tmp && PYTHONDONTWRITEBYTECODE=1 "$@"' test \

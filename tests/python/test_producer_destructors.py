@@ -22,15 +22,24 @@ MALFORMED = pa.Array.from_buffers(
 )
 
 
-class ArrayExporter:
-    """__arrow_c_array__ returns what `make` builds from a fresh Releases."""
+class Exporter:
+    """Exports what `make` builds from its own Releases, through the method its subclass
+    names (an object with both would be read as a stream)."""
 
     def __init__(self, make):
         self.make = make
         self.releases = Releases()
 
-    def __arrow_c_array__(self, requested_schema=None):
+    def export(self, requested_schema=None):
         return self.make(self.releases)
+
+
+class ArrayExporter(Exporter):
+    __arrow_c_array__ = Exporter.export
+
+
+class StreamExporter(Exporter):
+    __arrow_c_stream__ = Exporter.export
 
 
 def pair(r, array=STRINGS):
@@ -86,17 +95,6 @@ def test_array_of_such_a_producer_is_checked_and_released_once():
     exporter = ArrayExporter(pair)
     assert batch_is_valid(exporter) == [True, None, False]
     assert (exporter.releases.counts, exporter.releases.destroyed) == ([1, 1], 2)
-
-
-class StreamExporter:
-    """__arrow_c_stream__ returns what `make` builds from a fresh Releases."""
-
-    def __init__(self, make):
-        self.make = make
-        self.releases = Releases()
-
-    def __arrow_c_stream__(self, requested_schema=None):
-        return self.make(self.releases)
 
 
 @pytest.mark.parametrize(
