@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace {
 

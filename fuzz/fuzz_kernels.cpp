@@ -17,7 +17,7 @@
 #include "fuzz_support.h"
 #include "reference_checks.h"
 #include "rules/character_sets.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 #include "unicode/utf8.h"
 
 namespace quillet_fuzz {

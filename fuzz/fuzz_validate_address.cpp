@@ -12,7 +12,7 @@
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
 #include "in_place_outcome.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 #include "validator/validate_address.h"
 
 namespace {

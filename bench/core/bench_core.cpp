@@ -23,7 +23,7 @@
 #include "icu_reference.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 #include "simd/scan.h"
 #include "unicode/punycode.h"
 #include "validator/normalize.h"

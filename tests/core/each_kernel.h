@@ -1,4 +1,4 @@
-// Runs a test once per kernel the machine supports (simd/kernel.h): the fixture makes the
+// Runs a test once per kernel the machine supports (simd/kernel_table.h): the fixture makes the
 // parameter's kernel the active one, so the public operations and fast_is_valid run on it.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace quillet::testing_support {
 

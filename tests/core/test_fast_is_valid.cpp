@@ -14,7 +14,7 @@
 
 #include "domain/validate_domain.h"
 #include "simd/scan.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "guard_page.h"
 #include "repeated_text.h"
 #include "rules/character_sets.h"
-#include "simd/kernel.h"
-#include "unicode/code_unit_text.h"
+#include "simd/kernel_table.h"
 #include "unicode/nfc.h"
+#include "unicode/str_units.h"
 #include "unicode/utf8.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "code_unit_forms.h"
 #include "internal_fault.h"
 #include "repeated_text.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace {
 

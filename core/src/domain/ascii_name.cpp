@@ -7,10 +7,10 @@
 
 #include "bytes.h"
 #include "domain/ace_prefix.h"
-#include "domain/name_at_a_glance.h"
+#include "domain/label_rules_by_mask.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace quillet {
 

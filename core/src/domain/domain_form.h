@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "domain/converted_name.h"
+#include "domain/idna_name_rules.h"
 #include "outcome.h"
-#include "unicode/code_unit_text.h"
+#include "unicode/str_units.h"
 
 namespace quillet {
 

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "domain/ascii_name.h"
-#include "domain/converted_name.h"
 #include "domain/domain_form.h"
+#include "domain/idna_name_rules.h"
 #include "domain/ip_literal.h"
 #include "rules/limits.h"
 

@@ -1,4 +1,4 @@
-// The structural pass of the fast check, run by the active kernel (simd/kernel.h).
+// The structural pass of the fast check, run by the active kernel (simd/kernel_table.h).
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace quillet {
 

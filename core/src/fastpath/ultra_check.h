@@ -1,9 +1,9 @@
-// The zero-copy check behind is_valid_ultra, run by the active kernel (simd/kernel.h).
+// The zero-copy check behind is_valid_ultra, run by the active kernel (simd/kernel_table.h).
 #pragma once
 
 #include <string_view>
 
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace quillet {
 

@@ -1,12 +1,12 @@
 // Word-at-a-time scans over an address text. None allocates, fails or reads outside the
-// text. All but contains_dot run in the active kernel (simd/kernel.h).
+// text. All but contains_dot run in the active kernel (simd/kernel_table.h).
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 namespace quillet {
 

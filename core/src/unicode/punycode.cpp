@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "unicode/code_units.h"
+#include "unicode/code_point_access.h"
 
 namespace quillet::unicode {
 

@@ -13,7 +13,7 @@
 #include "rules/character_sets.h"
 #include "unicode/bidi_rule.h"
 #include "unicode/char_class.h"
-#include "unicode/code_units.h"
+#include "unicode/code_point_access.h"
 #include "unicode/joiner_rule.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"

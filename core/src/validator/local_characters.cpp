@@ -12,12 +12,12 @@
 
 #include "bytes.h"
 #include "rules/character_sets.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 #include "unicode/generated/char_class_data.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace quillet {
 

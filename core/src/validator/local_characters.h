@@ -10,7 +10,7 @@
 
 #include "error_kind.h"
 #include "simd/byte_classes.h"
-#include "unicode/code_unit_text.h"
+#include "unicode/str_units.h"
 
 namespace quillet {
 

@@ -13,12 +13,12 @@
 #include "domain/ascii_name.h"
 #include "domain/domain_form.h"
 #include "rules/limits.h"
-#include "simd/kernel.h"
-#include "unicode/code_unit_text.h"
+#include "simd/kernel_table.h"
+#include "unicode/str_units.h"
 #include "validator/local_characters.h"
 #include "validator/normalize.h"
 #include "validator/record_writer.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace quillet {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "outcome.h"
-#include "unicode/code_unit_text.h"
+#include "unicode/str_units.h"
 #include "validator/validated_address.h"
 
 namespace quillet {

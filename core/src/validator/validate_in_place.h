@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "outcome.h"
-#include "unicode/code_unit_text.h"
+#include "unicode/str_units.h"
 #include "validator/validate_address.h"
 #include "validator/validated_address.h"
 

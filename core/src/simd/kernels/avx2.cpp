@@ -1,5 +1,5 @@
 // The AVX2 kernel, 32 bytes at a time, with the character sets looked up by nibble tables.
-// It runs only where the processor reports AVX2 (simd/kernel.cpp).
+// It runs only where the processor reports AVX2 (simd/kernel_table.cpp).
 //
 // The target is set for this region of code only, not by a flag for the whole file: inline
 // functions of the headers above it (the standard library's among them) stay compiled for
@@ -19,7 +19,7 @@
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 #include "simd/scan.h"
 
 #if defined(__clang__)

@@ -20,7 +20,7 @@
 // namespace keeps the copies apart for the linker.
 //
 // Needs, included before: <bit>, <cstddef>, <cstdint>, <optional>, <span>, <string_view>,
-// "rules/limits.h", "simd/byte_classes.h", "simd/kernel.h", "simd/scan.h".
+// "rules/limits.h", "simd/byte_classes.h", "simd/kernel_table.h", "simd/scan.h".
 
 // A check is a class built from the text, with
 //   static constexpr bool kSets;   // whether it needs the character sets
@@ -236,8 +236,8 @@ inline bool kernel_long_ascii_check(std::string_view text) noexcept {
     return at_rule<false>(text) == AtRule::kHolds;
 }
 
-#include "fastpath/generic/fast_check.h"
-#include "fastpath/generic/ultra_check.h"
+#include "simd/kernels/fast_check_loops.h"
+#include "simd/kernels/ultra_check_loops.h"
 
 extern const Kernel kernel;
 constinit const Kernel kernel = {

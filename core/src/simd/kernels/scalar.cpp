@@ -10,7 +10,7 @@
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 #include "simd/scan.h"
 
 namespace quillet::kernels::scalar {

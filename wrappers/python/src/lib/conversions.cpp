@@ -7,9 +7,9 @@
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
-#include "simd/ucs2_to_utf8.h"
-#include "unicode/code_units.h"
-#include "unicode/utf8_from_code_units.h"
+#include "simd/ucs2_utf8_encoder.h"
+#include "unicode/code_point_access.h"
+#include "unicode/utf8_encoder.h"
 
 namespace quillet::python {
 namespace {

@@ -9,19 +9,19 @@
 
 #include "bytes.h"
 #include "domain/ascii_name.h"
-#include "domain/converted_name.h"
-#include "domain/name_at_a_glance.h"
+#include "domain/idna_name_rules.h"
+#include "domain/label_rules_by_mask.h"
 #include "domain/validate_domain.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
-#include "simd/kernel.h"
-#include "simd/unit_shape.h"
-#include "unicode/code_units.h"
+#include "simd/code_unit_pass.h"
+#include "simd/kernel_table.h"
+#include "unicode/code_point_access.h"
 #include "unicode/utf8.h"
-#include "unicode/utf8_from_code_units.h"
+#include "unicode/utf8_encoder.h"
 #include "unicode/white_space.h"
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 namespace quillet {
 namespace {

@@ -26,7 +26,7 @@ inline bool fast_is_valid(std::string_view text, bool allow_smtputf8) {
 // fast_is_valid of the UTF-8 form of a str given by its code units, each one code point
 // (Latin-1, UCS-2 or UCS-4 storage); nothing when one of them is a lone surrogate, which has
 // no UTF-8 form. The form is never written: lengths are counted in the bytes it would take,
-// and the code points are read where they lie. One pass over the units (simd/unit_shape.h)
+// and the code points are read where they lie. One pass over the units (simd/code_unit_pass.h)
 // finds a surrogate, the '@' and the non-ASCII units alike.
 std::optional<bool> fast_is_valid_code_units(std::span<const std::uint8_t> units,
                                              bool allow_smtputf8);

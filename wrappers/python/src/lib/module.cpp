@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "internal_fault.h"
-#include "lib/email_validator.h"
+#include "lib/email_validator_type.h"
 #include "lib/entry_points.h"
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
-#include "lib/validated_email.h"
+#include "lib/validated_email_type.h"
 
 namespace quillet::python {
 namespace {

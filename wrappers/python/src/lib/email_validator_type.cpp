@@ -1,11 +1,11 @@
-#include "lib/email_validator.h"
+#include "lib/email_validator_type.h"
 
 #include <string_view>
 
 #include "lib/binding.h"
 #include "lib/conversions.h"
 #include "lib/fault_barrier.h"
-#include "lib/validated_email.h"
+#include "lib/validated_email_type.h"
 
 namespace quillet::python {
 namespace {

@@ -1,6 +1,6 @@
 // The UTF-8 writers of a str's code units, for each of the three widths and the vector form
 // of two-byte units, against the core's encoder of one code point at a time.
-#include "unicode/utf8_from_code_units.h"
+#include "unicode/utf8_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simd/ucs2_to_utf8.h"
+#include "simd/ucs2_utf8_encoder.h"
 #include "unicode/utf8.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "simd/ucs2_to_utf8.h"
+#include "simd/ucs2_utf8_encoder.h"
 
 #include <array>
 #include <cstring>
 
-#include "unicode/utf8_from_code_units.h"
+#include "unicode/utf8_encoder.h"
 
 #if QUILLET_X86_KERNELS
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-#include "validator/text.h"
+#include "validator/trim_whitespace.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "unicode/utf8_from_code_units.h"
+#include "unicode/utf8_encoder.h"
 
 namespace quillet {
 

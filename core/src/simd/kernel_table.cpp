@@ -1,4 +1,4 @@
-#include "simd/kernel.h"
+#include "simd/kernel_table.h"
 
 #include <array>
 

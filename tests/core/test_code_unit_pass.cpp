@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "simd/unit_shape.h"
+#include "simd/code_unit_pass.h"
 
 namespace {
 

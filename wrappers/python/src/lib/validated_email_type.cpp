@@ -1,4 +1,4 @@
-#include "lib/validated_email.h"
+#include "lib/validated_email_type.h"
 
 #include <cstddef>
 #include <cstring>

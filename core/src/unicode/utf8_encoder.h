@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "unicode/code_units.h"
+#include "unicode/code_point_access.h"
 
 namespace quillet::unicode {
 

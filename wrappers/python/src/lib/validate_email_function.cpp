@@ -5,7 +5,7 @@
 #include "lib/conversions.h"
 #include "lib/entry_points.h"
 #include "lib/fault_barrier.h"
-#include "lib/validated_email.h"
+#include "lib/validated_email_type.h"
 
 namespace quillet::python {
 namespace {

@@ -1,4 +1,4 @@
-#include "domain/converted_name.h"
+#include "domain/idna_name_rules.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The rules after the IDNA conversion, applied label by label as the conversion settles
 // them (with the form written, and for the yes-or-no verdict without it), against the
 // conversion written out in full and the rules applied to its text afterwards.
-#include "domain/converted_name.h"
+#include "domain/idna_name_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "simd/unit_shape.h"
+#include "simd/code_unit_pass.h"
 
 #include <cstddef>
 #include <cstdint>
