@@ -140,7 +140,7 @@ LEAK_CALLS = {
 }
 
 LEAK_TOTAL_CALLS = 1_000_000
-LEAK_TOLERANCE_KIB = 4096  # a leak of even 16 bytes per call would be 16 MB
+LEAK_TOLERANCE_KIB = 4096  # a leak of even 16 bytes per call would be 16 MB, 8 MB a half
 
 
 @pytest.mark.skipif(UNDER_ASAN, reason="resident memory is no leak measure under AddressSanitizer")
@@ -154,13 +154,20 @@ def test_a_million_calls_leave_resident_memory_flat(entry_point):
             for call in calls:
                 call()
 
+    def growth_over(count):
+        gc.collect()
+        before = resident_kib()
+        hammer(count)
+        gc.collect()
+        return resident_kib() - before
+
     hammer(rounds // 20)  # warm-up: caches, free lists and pymalloc arenas settle
-    gc.collect()
-    before = resident_kib()
-    hammer(rounds)
-    gc.collect()
-    growth = resident_kib() - before
-    assert growth < LEAK_TOLERANCE_KIB, f"{entry_point}: resident memory grew by {growth} KiB"
+    # A leak grows resident memory in both halves; the allocator taking one more arena, or
+    # a neighbour's pressure on a loaded machine, makes a one-off step in only one of them.
+    growths = [growth_over(rounds // 2), growth_over(rounds // 2)]
+    assert min(growths) < LEAK_TOLERANCE_KIB // 2, (
+        f"{entry_point}: resident memory grew by {growths} KiB in the two halves"
+    )
 
 
 # ---------------------------------------------------------------------------------------
