@@ -1,6 +1,7 @@
 """Two builds of the module side by side in one process: the speed of a change.
 
     python bench/compare_builds.py OLD_MODULE_FILE NEW_MODULE_FILE [--quick] [--only NAMES]
+                                   [--repetitions N]
 
 Each file is a built extension (quillet.cpython-*.so), for instance from `pip wheel` or
 `pip install --target` run on two checkouts. Both are loaded into this interpreter, and every
@@ -10,8 +11,9 @@ lists) runs for both builds, old and new interleaved round-robin in every repeti
 load from elsewhere on the machine hits both alike. `batch_is_valid` also runs on the
 million typical addresses as a pyarrow, pandas and polars column, where those are installed.
 
-Prints a Markdown table of the median thread CPU time per address of each build and their
-ratio; a row whose ratio lies outside 1 ± 5% is flagged.
+Prints a Markdown table of the median thread CPU time per address of each build and the
+median ratio of new to old over the repetitions; a row whose ratio lies outside 1 ± 5% is
+flagged.
 """
 
 from __future__ import annotations
@@ -105,13 +107,17 @@ def table(measured: list[tuple[str, list[dict]]]) -> tuple[list[str], list[float
         "|---|---|---|---:|---:|---:|---|",
     ]
     for label, rows in measured:
-        medians = {}
+        by_row = {}
         for row in rows:
             call, tag = untagged(row["contender"])
-            medians.setdefault((call, row["harness"]), {})[tag] = row["median_ns"]
-        for (call, harness), by_tag in medians.items():
-            old, new = by_tag["old"], by_tag["new"]
-            ratio = new / old
+            by_row.setdefault((call, row["harness"]), {})[tag] = row
+        for (call, harness), by_tag in by_row.items():
+            old, new = by_tag["old"]["median_ns"], by_tag["new"]["median_ns"]
+            # Old and new ran in the same round of every repetition: the ratio of each round's
+            # pair, rather than of the two medians, leaves out what the machine's load did
+            # between rounds.
+            pairs = zip(by_tag["new"]["samples_ns"], by_tag["old"]["samples_ns"], strict=True)
+            ratio = statistics.median(n / o for n, o in pairs)
             ratios.append(ratio)
             flag = "outside ±5%" if abs(ratio - 1) > TOLERANCE else ""
             lines.append(
@@ -127,9 +133,15 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("new", type=Path, help="the module file of the new build")
     parser.add_argument("--quick", action="store_true", help="fewer and shorter samples")
     parser.add_argument("--only", default=None, help="comma-separated workload names to run")
+    parser.add_argument(
+        "--repetitions",
+        type=int,
+        default=None,
+        help="repetitions of each workload of 1,000 addresses (default 25, quick 9)",
+    )
     args = parser.parse_args(argv)
 
-    repetitions = 9 if args.quick else 25
+    repetitions = args.repetitions or (9 if args.quick else 25)
     million_repetitions = 5 if args.quick else 9
     sample_ns = 2e6 if args.quick else 10e6
 
@@ -175,7 +187,8 @@ def main(argv: list[str] | None = None) -> int:
     lines, ratios = table(measured)
     print(
         f"load average {os.getloadavg()[0]:.2f} after\n\n"
-        "Each cell: the median thread CPU time per address over the repetitions.\n"
+        "Each cell: the median thread CPU time per address over the repetitions; new/old is the\n"
+        "median over the repetitions of the ratio of the two builds' times in that repetition.\n"
     )
     print("\n".join(lines))
     outside = sum(abs(r - 1) > TOLERANCE for r in ratios)
