@@ -56,6 +56,8 @@ TYPICAL_REGEX = re.compile(r"[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\.[a-zA-Z]{2,}")
 
 _consume = collections.deque(maxlen=0).extend
 
+MILLION = 1_000_000
+
 
 @dataclass
 class Contender:
@@ -112,35 +114,45 @@ def _positional_name(keyword_row: str) -> str:
 
 
 def single_contenders() -> list[Contender]:
-    validator = quillet.EmailValidator()
-    out = [
-        Contender("floor: len(s)", len, "floor"),
-        Contender("is_valid", quillet.is_valid, "quillet"),
-        Contender(_lambda_name("is_valid"), quillet.is_valid, "quillet", wrapped=True),
+    out = [Contender("floor: len(s)", len, "floor")]
+    out += quillet_single_contenders(quillet)
+    out.append(Contender("regex fullmatch", TYPICAL_REGEX.fullmatch, "regex"))
+    out += _call_floor_contenders()
+    out += _peer_contenders()
+    return out
+
+
+def quillet_single_contenders(module) -> list[Contender]:
+    """The rows of one address per call that time the module given (bench/compare_builds.py
+    passes two builds of it)."""
+    validator = module.EmailValidator()
+    return [
+        Contender("is_valid", module.is_valid, "quillet"),
+        Contender(_lambda_name("is_valid"), module.is_valid, "quillet", wrapped=True),
         Contender(
             "is_valid(s, allow_smtputf8=True)",
-            quillet.is_valid,
+            module.is_valid,
             "quillet",
             kwargs={"allow_smtputf8": True},
         ),
         Contender(
             "is_valid(s, allow_smtputf8=False)",
-            quillet.is_valid,
+            module.is_valid,
             "quillet",
             kwargs={"allow_smtputf8": False},
         ),
-        Contender("is_valid_ultra", quillet.is_valid_ultra, "quillet"),
-        Contender("validate_email", quillet.validate_email, "quillet", (ValueError,)),
+        Contender("is_valid_ultra", module.is_valid_ultra, "quillet"),
+        Contender("validate_email", module.validate_email, "quillet", (ValueError,)),
         Contender(
             _lambda_name("validate_email"),
-            quillet.validate_email,
+            module.validate_email,
             "quillet",
             (ValueError,),
             wrapped=True,
         ),
         Contender(
             "validate_email(s, allow_smtputf8=True)",
-            quillet.validate_email,
+            module.validate_email,
             "quillet",
             (ValueError,),
             kwargs={"allow_smtputf8": True},
@@ -148,11 +160,7 @@ def single_contenders() -> list[Contender]:
         Contender(
             "EmailValidator().validate_email", validator.validate_email, "quillet", (ValueError,)
         ),
-        Contender("regex fullmatch", TYPICAL_REGEX.fullmatch, "regex"),
     ]
-    out += _call_floor_contenders()
-    out += _peer_contenders()
-    return out
 
 
 def _call_floor_contenders() -> list[Contender]:
@@ -217,34 +225,56 @@ def list_contenders(singles: list[Contender]) -> list[Contender]:
     """Whole-list forms: quillet's batch call, the same checks mapped over the list, and
     every peer turned into a list of booleans the way a caller would write it."""
     by_name = {c.name: c for c in singles}
-    out = [
-        Contender("floor: list(map(len, L))", lambda L: list(map(len, L)), "floor"),
-        Contender("batch_is_valid", quillet.batch_is_valid, "quillet"),
-        Contender(
-            "batch_is_valid(L, allow_smtputf8=True)",
-            lambda L, f=quillet.batch_is_valid: f(L, allow_smtputf8=True),
-            "quillet",
-        ),
-        Contender(
-            "list(map(is_valid, L))", lambda L, f=quillet.is_valid: list(map(f, L)), "quillet"
-        ),
-        Contender(
-            "list(map(is_valid_ultra, L))",
-            lambda L, f=quillet.is_valid_ultra: list(map(f, L)),
-            "quillet",
-        ),
+    out = [Contender("floor: list(map(len, L))", lambda L: list(map(len, L)), "floor")]
+    out += quillet_list_contenders(quillet)
+    out.append(
         Contender(
             "regex fullmatch",
             lambda L, f=TYPICAL_REGEX.fullmatch: [f(s) is not None for s in L],
             "regex",
-        ),
-    ]
+        )
+    )
     for c in singles:
         if c.group != "peer":
             continue
         check = _as_bool(by_name[c.name].fn, c.rejects)
         out.append(Contender(c.name, lambda L, f=check: list(map(f, L)), "peer", slow=c.slow))
     return out
+
+
+def quillet_list_contenders(module) -> list[Contender]:
+    """The whole-list rows that time the module given."""
+    return [
+        Contender("batch_is_valid", module.batch_is_valid, "quillet"),
+        Contender(
+            "batch_is_valid(L, allow_smtputf8=True)",
+            lambda L, f=module.batch_is_valid: f(L, allow_smtputf8=True),
+            "quillet",
+        ),
+        Contender(
+            "list(map(is_valid, L))", lambda L, f=module.is_valid: list(map(f, L)), "quillet"
+        ),
+        Contender(
+            "list(map(is_valid_ultra, L))",
+            lambda L, f=module.is_valid_ultra: list(map(f, L)),
+            "quillet",
+        ),
+    ]
+
+
+def make_cases(singles: list[Contender], lists: list[Contender]) -> list[Case]:
+    """The workloads: five kinds of address one per call, and two of them as whole lists."""
+    return [
+        Case("typical", "typical ASCII", "single", workloads.make("typical", 1000), singles),
+        Case("long", "long ASCII", "single", workloads.make("long", 1000), singles),
+        Case("invalid", "invalid ASCII", "single", workloads.make("invalid", 1000), singles),
+        Case("intl", "internationalized", "single", workloads.make("intl", 1000), singles),
+        Case("mixed", "mixed", "single", workloads.make("mixed", 1000), singles),
+        Case("typical-1k", "typical ×1,000", "list", workloads.make("typical", 1000), lists),
+        Case("mixed-1k", "mixed ×1,000", "list", workloads.make("mixed", 1000), lists),
+        Case("typical-1m", "typical ×1,000,000", "list", workloads.make("typical", MILLION), lists),
+        Case("mixed-1m", "mixed ×1,000,000", "list", workloads.make("mixed", MILLION), lists),
+    ]
 
 
 # ---------------------------------------------------------------------------------------
@@ -814,29 +844,17 @@ def main(argv: list[str] | None = None) -> int:
     repetitions = 5 if args.quick else 25
     sample_ns = 2e6 if args.quick else 10e6
     list_repetitions = 3 if args.quick else 9
-    big = 1_000_000
 
     load_before = _load()
     singles = single_contenders()
-    lists = list_contenders(singles)
-    cases = [
-        Case("typical", "typical ASCII", "single", workloads.make("typical", 1000), singles),
-        Case("long", "long ASCII", "single", workloads.make("long", 1000), singles),
-        Case("invalid", "invalid ASCII", "single", workloads.make("invalid", 1000), singles),
-        Case("intl", "internationalized", "single", workloads.make("intl", 1000), singles),
-        Case("mixed", "mixed", "single", workloads.make("mixed", 1000), singles),
-        Case("typical-1k", "typical ×1,000", "list", workloads.make("typical", 1000), lists),
-        Case("mixed-1k", "mixed ×1,000", "list", workloads.make("mixed", 1000), lists),
-        Case("typical-1m", "typical ×1,000,000", "list", workloads.make("typical", big), lists),
-        Case("mixed-1m", "mixed ×1,000,000", "list", workloads.make("mixed", big), lists),
-    ]
+    cases = make_cases(singles, list_contenders(singles))
     if args.only:
         wanted = set(args.only.split(","))
         cases = [c for c in cases if c.name in wanted]
 
     results = {"cases": []}
     for case in cases:
-        is_big = len(case.texts) >= big
+        is_big = len(case.texts) >= MILLION
         print(f"-- {case.label}: {len(case.texts):,} addresses", file=sys.stderr, flush=True)
         started = time.perf_counter()
         # Over a million addresses the peers take seconds a pass: a quick run leaves them
@@ -864,7 +882,7 @@ def main(argv: list[str] | None = None) -> int:
     memory = None
     if not args.no_memory:
         print("-- memory of batch_is_valid", file=sys.stderr, flush=True)
-        memory = measure_memory(big)
+        memory = measure_memory(MILLION)
 
     print("-- data-frame columns", file=sys.stderr, flush=True)
     results["arrow_columns"] = arrow_columns.measure(args.quick)

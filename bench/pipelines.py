@@ -10,7 +10,9 @@ and the outputs go under the folder given. Each job runs in its own process; row
 the job prints (first read to last write, start-up left out); CPU seconds are those of all
 the job's processes, start-up included (on a shared machine they vary less than wall time);
 the peak resident memory of each process of the job is sampled every 0.1 s: Dask's worker processes, Spark's JVM
-(driver and executor in one, in local mode) and its Python workers."""
+(driver and executor in one, in local mode) and its Python workers. The table prints on
+stdout; bench/results/pipelines.md keeps the figures of recorded runs, which the README
+quotes."""
 
 from __future__ import annotations
 
