@@ -1,12 +1,12 @@
 // Full validation read straight from a str's code units, for the addresses whose rules can
-// all be judged there.
+// all be judged there: the route validate_address takes first for code units.
 #pragma once
 
 #include <optional>
 
 #include "outcome.h"
 #include "unicode/str_units.h"
-#include "validator/validate_address.h"
+#include "validator/record_writer.h"
 #include "validator/validated_address.h"
 
 namespace quillet {
