@@ -16,7 +16,6 @@
 #include "repeated_text.h"
 #include "unicode/utf8.h"
 #include "validator/address_routes.h"
-#include "validator/validate_address.h"
 
 namespace {
 

@@ -292,13 +292,15 @@ Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_
 std::optional<Outcome<ValidatedAddress*>> validate_address(const unicode::CodeUnitText& units,
                                                            bool allow_smtputf8,
                                                            RecordStorage storage) {
-    if (std::optional<Outcome<ValidatedAddress*>> decided =
-            validate_in_place(units, allow_smtputf8, storage)) {
-        return decided;
-    }
     return std::visit(
         [&](const auto& all) {
-            return validate_utf8_form_by_general_rules(all, units, allow_smtputf8, storage);
+            // One outcome, returned as it is (no copy): the route in place writes it straight in.
+            std::optional<Outcome<ValidatedAddress*>> outcome =
+                validate_in_place(all, allow_smtputf8, storage);
+            if (!outcome) {
+                outcome = validate_utf8_form_by_general_rules(all, units, allow_smtputf8, storage);
+            }
+            return outcome;
         },
         units);
 }
