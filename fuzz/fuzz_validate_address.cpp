@@ -12,6 +12,7 @@
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
 #include "in_place_outcome.h"
+#include "validator/address_routes.h"
 #include "validator/trim_whitespace.h"
 #include "validator/validate_address.h"
 
@@ -66,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     quillet::testing_support::in_place_outcome(text, allow_smtputf8)) {
                 FUZZ_CHECK(same_outcome(outcome, *decided));
             }
+            // And validate_address given the units, by whichever road it takes.
+            const auto from_units = quillet::validate_address(text, allow_smtputf8);
+            FUZZ_CHECK(from_units.has_value() && same_outcome(outcome, *from_units));
         });
     if (const auto* kind = std::get_if<ValidationErrorKind>(&outcome)) {
         // No check produces the catch-all kind.

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "unicode/str_units.h"
 #include "validator/validate_in_place.h"
 
 namespace quillet::testing_support {
@@ -13,8 +14,9 @@ namespace quillet::testing_support {
 inline std::optional<Outcome<ValidatedAddress>> in_place_outcome(const unicode::CodeUnitText& units,
                                                                  bool allow_smtputf8) {
     alignas(ValidatedAddress) unsigned char room[sizeof(ValidatedAddress)];
-    const std::optional<Outcome<ValidatedAddress*>> decided = validate_in_place(
-        units, allow_smtputf8, RecordStorage{[](void* context) -> void* { return context; }, room});
+    const RecordStorage storage{[](void* context) -> void* { return context; }, room};
+    const std::optional<Outcome<ValidatedAddress*>> decided = std::visit(
+        [&](const auto& all) { return validate_in_place(all, allow_smtputf8, storage); }, units);
     if (!decided) return std::nullopt;
     if (const auto* kind = std::get_if<ValidationErrorKind>(&*decided)) return *kind;
     ValidatedAddress* record = std::get<ValidatedAddress*>(*decided);

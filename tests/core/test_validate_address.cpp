@@ -8,14 +8,17 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "code_unit_forms.h"
+#include "in_place_outcome.h"
 #include "internal_fault.h"
 #include "repeated_text.h"
+#include "validator/address_routes.h"
 #include "validator/trim_whitespace.h"
 
 namespace {
@@ -430,6 +433,75 @@ const std::vector<CodeUnitCase> kCodeUnitRows = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressWithCodeUnits, testing::ValuesIn(kCodeUnitRows));
 
+// ---------------------------------------------------------------------------------------
+// Given a str's code units instead of its UTF-8, validate_address judges in place what it
+// can and writes the UTF-8 form for the general rules otherwise: by either road, the outcome
+// of the UTF-8 form.
+
+enum class Route { InPlace, General };
+
+struct UnitRouteCase {
+    std::string address;
+    Route route;  // the road the units take with allow_smtputf8 true
+    std::string why;
+};
+
+void PrintTo(const UnitRouteCase& c, std::ostream* out) { *out << c.why; }
+
+class ValidateAddressFromCodeUnits : public testing::TestWithParam<UnitRouteCase> {};
+
+TEST_P(ValidateAddressFromCodeUnits, SameOutcomeAsTheUtf8Form) {
+    const UnitRouteCase& row = GetParam();
+    const auto forms = quillet::testing_support::code_unit_forms(row.address);
+    ASSERT_TRUE(forms.has_value());
+    quillet::testing_support::for_each_form(*forms, [&](auto units, const char* width) {
+        const quillet::unicode::CodeUnitText text(units);
+        // The row takes the road it names, so that the table covers both.
+        EXPECT_EQ(quillet::testing_support::in_place_outcome(text, true).has_value(),
+                  row.route == Route::InPlace)
+            << width;
+        for (const bool allow : {true, false}) {
+            const auto got = validate_address(text, allow);
+            ASSERT_TRUE(got.has_value()) << width << ", allow_smtputf8 " << allow;
+            EXPECT_EQ(describe(*got), describe(validate_address(row.address, allow)))
+                << width << ", allow_smtputf8 " << allow;
+        }
+    });
+}
+
+const std::vector<UnitRouteCase> kUnitRouteRows = {
+    {"user@example.com", Route::InPlace, "plain ASCII, which UTF-8 settles in one pass"},
+    {"John.Smith@Example.COM", Route::InPlace, "plain ASCII with upper case"},
+    {"user@localhost", Route::InPlace, "plain ASCII refused by the domain"},
+    {"j\u00f6rg@example.com", Route::InPlace, "non-ASCII local part"},
+    {"u@b\u00fccher.de", Route::InPlace, "internationalized domain"},
+    {"\u7528\u6237@\u4f8b\u5b50.\u5e7f\u544a", Route::InPlace, "three-byte characters"},
+    {"\U0001D49Cser@b\u00fccher.de", Route::InPlace, "four-byte character"},
+    {"j\u00f6rg@b\u00fccher", Route::InPlace, "single label refused in place"},
+    {"j\u00f6rg@xn--zz.de", Route::InPlace, "invalid Punycode refused in place"},
+    {" j\u00f6rg@b\u00fccher.de\u00a0", Route::General, "whitespace to trim"},
+    {repeat("\t", 300) + "j\u00f6rg@b\u00fccher.de", Route::General,
+     "whitespace beyond the room on the stack"},
+    {repeat("\u3000", 300) + "u@b\u00fccher.de", Route::General,
+     "three-byte whitespace beyond the room on the stack"},
+    {"e\u0301@b\u00fccher.de", Route::General, "local part not in NFC"},
+    {"\u0958@b\u00fccher.de", Route::General, "local part that NFC lengthens"},
+    {"j\u00f6rg@[1.2.3.4]", Route::General, "address literal"},
+    {"j\u00f6rg@[IPv6:::1]", Route::General, "IPv6 literal"},
+    {"j\u00f6..rg@b\u00fccher.de", Route::General, "doubled dot"},
+    {".j\u00f6rg@b\u00fccher.de", Route::General, "leading dot"},
+    {"j\u00f6rg@@b\u00fccher.de", Route::General, "two '@'"},
+    {"j\u00f6rg.b\u00fccher.de", Route::General, "no '@'"},
+    {"@b\u00fccher.de", Route::General, "empty local part"},
+    {"\u00a0\u3000", Route::General, "whitespace only"},
+    {"u\u200b@b\u00fccher.de", Route::General, "forbidden code point"},
+    {"a(\u00f6@b\u00fccher.de", Route::General, "refused ASCII character"},
+    {repeat("\u00e9", 33) + "@b\u00fccher.de", Route::General, "local part over 64 bytes"},
+    {"u@" + repeat("b\u00fccher.", 32) + "de", Route::InPlace, "domain over the limit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressFromCodeUnits, testing::ValuesIn(kUnitRouteRows));
+
 // Addresses built from pieces that sit on the edges of the check's rules, at lengths around
 // its 64-byte limit. Half of them use only pieces that keep an address plain, so that many
 // are accepted; the other half mix in pieces that break a rule or need the general rules.
@@ -548,6 +620,32 @@ TEST(ValidateAddressStorage, StorageWithoutRoomGivesNoRecord) {
         ASSERT_TRUE(std::holds_alternative<ValidatedAddress*>(got)) << address;
         EXPECT_EQ(std::get<ValidatedAddress*>(got), nullptr) << address;
         EXPECT_EQ(place.requests, 1) << address;
+    }
+}
+
+// A unit that is a lone surrogate, wherever it lies, leaves a str with no UTF-8 form: no
+// outcome, and no storage asked for.
+TEST(ValidateAddressFromCodeUnits, LoneSurrogateHasNoOutcome) {
+    const std::vector<std::u16string> addresses = {
+        u"\xd800@b\u00fccher.de",
+        u"j\u00f6rg@b\u00fccher.de\xdfff",
+        u" j\u00f6rg\xdc00@b\u00fccher.de",
+        u"\xd800",
+        std::u16string(300, u'\t') + u"j\u00f6rg@b\xdbff\u00fccher.de",
+    };
+    for (const std::u16string& address : addresses) {
+        const std::vector<std::uint16_t> ucs2(address.begin(), address.end());
+        const std::vector<std::uint32_t> ucs4(address.begin(), address.end());
+        for (const quillet::unicode::CodeUnitText& text :
+             {quillet::unicode::CodeUnitText(std::span<const std::uint16_t>(ucs2)),
+              quillet::unicode::CodeUnitText(std::span<const std::uint32_t>(ucs4))}) {
+            for (const bool allow : {true, false}) {
+                CountingStorage place;
+                EXPECT_FALSE(validate_address(text, allow, place.storage()).has_value())
+                    << ucs2.size() << " units, width " << text.index();
+                EXPECT_EQ(place.requests, 0);
+            }
+        }
     }
 }
 

@@ -15,7 +15,7 @@
 #include "in_place_outcome.h"
 #include "repeated_text.h"
 #include "unicode/utf8.h"
-#include "validator/validate_address.h"
+#include "validator/address_routes.h"
 
 namespace {
 

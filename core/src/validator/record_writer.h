@@ -5,10 +5,17 @@
 #include <string_view>
 
 #include "domain/domain_form.h"
-#include "validator/validate_address.h"
 #include "validator/validated_address.h"
 
 namespace quillet {
+
+// Where full validation constructs the record of an accepted address: `get(context)` returns
+// uninitialised room for one ValidatedAddress, or null when none can be had. It is called
+// only once every rule has passed, and at most once.
+struct RecordStorage {
+    void* (*get)(void* context);
+    void* context;
+};
 
 // The one writer of a record's buffer: full validation writes its record's texts straight
 // into the buffer of a record it constructs in the caller's storage, so that the record is

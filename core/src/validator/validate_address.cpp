@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,11 +16,15 @@
 #include "domain/domain_form.h"
 #include "rules/limits.h"
 #include "simd/kernel_table.h"
+#include "simd/ucs2_utf8_encoder.h"
 #include "unicode/str_units.h"
+#include "unicode/utf8_encoder.h"
+#include "validator/address_routes.h"
 #include "validator/local_characters.h"
 #include "validator/normalize.h"
 #include "validator/record_writer.h"
 #include "validator/trim_whitespace.h"
+#include "validator/validate_in_place.h"
 
 namespace quillet {
 
@@ -219,17 +225,52 @@ Outcome<ValidatedAddress*> validate_by_general_rules(std::string_view trimmed, b
     return record;
 }
 
-// Runs `validate` with storage on the stack, then moves the record out.
-template <class Validate>
-Outcome<ValidatedAddress> returned_by_value(Validate&& validate) {
-    alignas(ValidatedAddress) unsigned char room[sizeof(ValidatedAddress)];
-    const Outcome<ValidatedAddress*> built =
-        validate(RecordStorage{[](void* context) -> void* { return context; }, room});
+// The outcome of a record built in storage on the stack, the record moved out of it.
+Outcome<ValidatedAddress> moved_out(const Outcome<ValidatedAddress*>& built) {
     if (const auto* kind = std::get_if<ValidationErrorKind>(&built)) return *kind;
     ValidatedAddress* record = std::get<ValidatedAddress*>(built);
     Outcome<ValidatedAddress> result(std::move(*record));
     record->~ValidatedAddress();
     return result;
+}
+
+std::optional<Outcome<ValidatedAddress>> moved_out(
+    const std::optional<Outcome<ValidatedAddress*>>& built) {
+    if (!built) return std::nullopt;
+    return moved_out(*built);
+}
+
+// Runs `validate` with storage on the stack, then moves the record out.
+template <class Validate>
+auto returned_by_value(Validate&& validate) {
+    alignas(ValidatedAddress) unsigned char room[sizeof(ValidatedAddress)];
+    return moved_out(validate(RecordStorage{[](void* context) -> void* { return context; }, room}));
+}
+
+// The general rules on the UTF-8 form of `units`, the units of `text`, which it writes first;
+// nothing when a unit is a lone surrogate. Any text within the address limit is written on
+// the stack in one pass at the most bytes its units can take; a longer one, which trimming
+// may still make an address, is measured first and written on the heap. Out of line, so
+// that the room takes no space in the frame of the route in place.
+template <class Unit>
+[[gnu::noinline]] std::optional<Outcome<ValidatedAddress*>> validate_utf8_form_by_general_rules(
+    std::span<const Unit> units, const unicode::CodeUnitText& text, bool allow_smtputf8,
+    RecordStorage storage) {
+    constexpr std::size_t kStackRoom = 4 * kMaxAddressSize;
+    char stack_room[kStackRoom];
+    std::unique_ptr<char[]> heap_room;
+    char* out = stack_room;
+    if (units.size() > kStackRoom / unicode::kMaxUtf8PerUnit<Unit>) {
+        bool surrogate = false;
+        const std::size_t size = unicode::utf8_size(units.data(), units.size(), surrogate);
+        if (surrogate) return std::nullopt;
+        heap_room = std::make_unique_for_overwrite<char[]>(size + unicode::kUtf8Overrun);
+        out = heap_room.get();
+    }
+    const char* end = write_units_as_utf8(units.data(), units.size(), out);
+    if (end == nullptr) return std::nullopt;
+    return validate_address_by_general_rules(
+        std::string_view(out, static_cast<std::size_t>(end - out)), allow_smtputf8, storage, &text);
 }
 
 }  // namespace
@@ -246,6 +287,28 @@ Outcome<ValidatedAddress*> validate_address(std::string_view address, bool allow
 Outcome<ValidatedAddress> validate_address(std::string_view address, bool allow_smtputf8) {
     return returned_by_value(
         [&](RecordStorage storage) { return validate_address(address, allow_smtputf8, storage); });
+}
+
+std::optional<Outcome<ValidatedAddress*>> validate_address(const unicode::CodeUnitText& units,
+                                                           bool allow_smtputf8,
+                                                           RecordStorage storage) {
+    return std::visit(
+        [&](const auto& all) {
+            // One outcome, returned as it is (no copy): the route in place writes it straight in.
+            std::optional<Outcome<ValidatedAddress*>> outcome =
+                validate_in_place(all, allow_smtputf8, storage);
+            if (!outcome) {
+                outcome = validate_utf8_form_by_general_rules(all, units, allow_smtputf8, storage);
+            }
+            return outcome;
+        },
+        units);
+}
+
+std::optional<Outcome<ValidatedAddress>> validate_address(const unicode::CodeUnitText& units,
+                                                          bool allow_smtputf8) {
+    return returned_by_value(
+        [&](RecordStorage storage) { return validate_address(units, allow_smtputf8, storage); });
 }
 
 Outcome<ValidatedAddress*> validate_address_by_general_rules(std::string_view address,

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
-#include <variant>
 
 #include "domain/ascii_name.h"
 #include "domain/domain_form.h"
@@ -58,9 +58,12 @@ std::optional<ValidationErrorKind> resolve_name(std::span<const Unit> domain,
     return convert_and_check_name(domain, form.converted);
 }
 
+}  // namespace
+
 template <class Unit>
-std::optional<Outcome<ValidatedAddress*>> validate(std::span<const Unit> units, bool allow_smtputf8,
-                                                   RecordStorage storage) {
+std::optional<Outcome<ValidatedAddress*>> validate_in_place(std::span<const Unit> units,
+                                                            bool allow_smtputf8,
+                                                            RecordStorage storage) {
     const std::size_t n = units.size();
     if (n > kMaxAddressSize) return std::nullopt;
     UnitShape shape;
@@ -116,13 +119,11 @@ std::optional<Outcome<ValidatedAddress*>> validate(std::span<const Unit> units, 
     return Outcome<ValidatedAddress*>(record);
 }
 
-}  // namespace
-
-std::optional<Outcome<ValidatedAddress*>> validate_in_place(const unicode::CodeUnitText& units,
-                                                            bool allow_smtputf8,
-                                                            RecordStorage storage) {
-    return std::visit([&](const auto& all) { return validate(all, allow_smtputf8, storage); },
-                      units);
-}
+template std::optional<Outcome<ValidatedAddress*>> validate_in_place(std::span<const std::uint8_t>,
+                                                                     bool, RecordStorage);
+template std::optional<Outcome<ValidatedAddress*>> validate_in_place(std::span<const std::uint16_t>,
+                                                                     bool, RecordStorage);
+template std::optional<Outcome<ValidatedAddress*>> validate_in_place(std::span<const std::uint32_t>,
+                                                                     bool, RecordStorage);
 
 }  // namespace quillet

@@ -7,9 +7,7 @@
 
 #include "internal_fault.h"
 #include "lib/py_ref.h"
-#include "simd/ucs2_utf8_encoder.h"
 #include "unicode/code_point_access.h"
-#include "unicode/utf8_encoder.h"
 
 namespace quillet::python {
 namespace {
@@ -73,33 +71,6 @@ void raise_type_mismatch(PyObject* object, const char* target) {
         PyErr_Format(PyExc_TypeError,
                      "'<failed to extract type name>' object cannot be converted to '%s'", target);
     }
-}
-
-char* Utf8Scratch::room(std::size_t size) {
-    if (size <= kInlineSize) return inline_;
-    if (size > heap_size_) {
-        heap_ = std::make_unique_for_overwrite<char[]>(size);
-        heap_size_ = size;
-    }
-    return heap_.get();
-}
-
-bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text) {
-    return visit_code_units(str, [&]<class Unit>(const Unit* units, std::size_t length) {
-        char* out = nullptr;
-        if (length <= Utf8Scratch::kInlineSize / unicode::kMaxUtf8PerUnit<Unit>) {
-            out = scratch.room(length * unicode::kMaxUtf8PerUnit<Unit>);
-        } else {
-            bool surrogate = false;
-            const std::size_t size = unicode::utf8_size(units, length, surrogate);
-            if (surrogate) return raise_encode_error(str);
-            out = scratch.room(size + unicode::kUtf8Overrun);
-        }
-        const char* end = write_units_as_utf8(units, length, out);
-        if (end == nullptr) return raise_encode_error(str);
-        text = std::string_view(out, static_cast<std::size_t>(end - out));
-        return true;
-    });
 }
 
 bool raise_encode_error(PyObject* str) {

@@ -4,13 +4,11 @@
 #include <Python.h>
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "lib/fast_is_valid.h"
-#include "rules/limits.h"
 
 namespace quillet::python {
 
@@ -47,42 +45,12 @@ auto visit_code_units(PyObject* str, Visit&& visit) {
     }
 }
 
-// Room for the UTF-8 form of one str that is not plain ASCII: on the stack up to
-// kInlineSize bytes, on the heap beyond. One scratch serves many conversions in turn; each
-// one overwrites the text of the one before.
-class Utf8Scratch {
-public:
-    // Four bytes for each character of a text within the address limit: any such text is
-    // written in one pass without first being measured.
-    static constexpr std::size_t kInlineSize = 4 * kMaxAddressSize;
-
-    Utf8Scratch() noexcept {}
-    Utf8Scratch(const Utf8Scratch&) = delete;
-    Utf8Scratch& operator=(const Utf8Scratch&) = delete;
-
-    // `size` writable bytes, valid until the next call.
-    char* room(std::size_t size);
-
-private:
-    std::unique_ptr<char[]> heap_;
-    std::size_t heap_size_ = 0;
-    char inline_[kInlineSize];
-};
-
 // A str (or subclass) can be read as a text; anything else is the type-mismatch error.
 inline bool check_text_object(PyObject* object) {
     if (PyUnicode_Check(object)) return true;
     raise_type_mismatch(object, kTextTarget);
     return false;
 }
-
-// Writes the UTF-8 form of a str that is not plain ASCII into `scratch` and views it in
-// `text`, embedded NUL bytes included: in one pass when the most bytes its characters can
-// take fit the scratch's inline room (any text within the address limit), measured first
-// otherwise. A lone surrogate, which has no UTF-8 form, is the interpreter's
-// UnicodeEncodeError. The interpreter's own UTF-8 form is never asked for, since it would
-// stay cached inside the caller's string for the rest of its life.
-bool encode_utf8(PyObject* str, Utf8Scratch& scratch, std::string_view& text);
 
 // For a str that is not plain ASCII and is answered without its UTF-8 form: false with the
 // interpreter's UnicodeEncodeError when it holds a lone surrogate, as its encoding would be.
@@ -100,23 +68,6 @@ inline std::optional<bool> fast_is_valid_str(PyObject* str, bool allow_smtputf8)
     return visit_code_units(str, [allow_smtputf8](const auto* units, std::size_t length) {
         return fast_is_valid_code_units(std::span(units, length), allow_smtputf8);
     });
-}
-
-// Encodes into a scratch buffer of its own, out of line: the buffer then takes no room in
-// the frame of a caller that reads plain ASCII.
-template <class Use>
-[[gnu::noinline]] PyObject* use_encoded(PyObject* str, Use& use) {
-    Utf8Scratch scratch;
-    std::string_view text;
-    return encode_utf8(str, scratch, text) ? use(text) : nullptr;
-}
-
-// Calls `use` with the UTF-8 form of a str (or subclass) and returns what it returns, a new
-// reference or null: plain ASCII is read in place, other text encoded for the length of the
-// call. When the text has no UTF-8 form, `use` is not called and the result is null.
-template <class Use>
-PyObject* with_utf8_form(PyObject* str, Use&& use) {
-    return PyUnicode_IS_ASCII(str) ? use(ascii_characters(str)) : use_encoded(str, use);
 }
 
 // True, False, or a NumPy boolean scalar (recognised by its type's module and name, without

@@ -63,7 +63,7 @@ PyObject* validate_email_method(PyObject* self, PyObject* const* args, Py_ssize_
     return guarded([&]() -> PyObject* {
         const bool allow_smtputf8 = reinterpret_cast<EmailValidatorObject*>(self)->allow_smtputf8;
         if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
-            return validate_to_python(text, true, allow_smtputf8);
+            return validate_to_python(text, allow_smtputf8);
         }
         ArgumentSlots<kMethodTable> slots;
         if (!bind_fastcall(kMethodTable, args, nargs, kwnames, slots)) return nullptr;

@@ -18,7 +18,7 @@ constexpr bool kAllowSmtputf8Default = true;
 PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return guarded([&]() -> PyObject* {
         if (std::string_view text; lone_plain_text(args, nargs, kwnames, text)) {
-            return validate_to_python(text, true, kAllowSmtputf8Default);
+            return validate_to_python(text, kAllowSmtputf8Default);
         }
         if (PyObject* email = lone_exact_str(args, nargs, kwnames)) {
             return validate_str_to_python(email, kAllowSmtputf8Default);
@@ -36,16 +36,14 @@ PyObject* validate_email(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
             take_plain_optional_flag(slots[2], allow_smtputf8)) {
             return validate_str_to_python(email, allow_smtputf8);
         }
-        // The flags are converted once the text is, lone-surrogate error included.
-        return with_utf8_form(email, [&](std::string_view text) -> PyObject* {
-            if (!convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
-                                                check_deliverability) ||
-                !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
-                return nullptr;
-            }
-            if (PyUnicode_IS_ASCII(email)) return validate_to_python(text, true, allow_smtputf8);
-            return validate_to_python(text, email, allow_smtputf8);
-        });
+        // The flags are converted once the text is: a lone surrogate's error comes first.
+        if (!PyUnicode_IS_ASCII(email) && !check_encodable(email)) return nullptr;
+        if (!convert_optional_flag_argument(slots[1], kTable.keyword_only[0],
+                                            check_deliverability) ||
+            !convert_optional_flag_argument(slots[2], kTable.keyword_only[1], allow_smtputf8)) {
+            return nullptr;
+        }
+        return validate_str_to_python(email, allow_smtputf8);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,7 +12,6 @@
 #include "lib/fault_barrier.h"
 #include "lib/py_ref.h"
 #include "validator/validate_address.h"
-#include "validator/validate_in_place.h"
 
 namespace quillet::python {
 namespace {
@@ -232,52 +232,27 @@ PyObject* to_python(const Outcome<ValidatedAddress*>& outcome, PyObject* self) {
 
 }  // namespace
 
-PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8) {
+PyObject* validate_to_python(std::string_view text, bool allow_smtputf8) {
     PyObject* self = nullptr;
-    const RecordStorage storage{allocate_for_record, &self};
     const Outcome<ValidatedAddress*> outcome =
-        plain_ascii ? validate_address(text, allow_smtputf8, storage)
-                    : validate_address_by_general_rules(text, allow_smtputf8, storage);
+        validate_address(text, allow_smtputf8, {allocate_for_record, &self});
     return to_python(outcome, self);
-}
-
-namespace {
-
-unicode::CodeUnitText code_unit_text(PyObject* str) {
-    return visit_code_units(str, [](const auto* code_units, std::size_t length) {
-        return unicode::CodeUnitText(std::span(code_units, length));
-    });
-}
-
-PyObject* validate_by_general_rules(std::string_view text, const unicode::CodeUnitText& units,
-                                    bool allow_smtputf8) {
-    PyObject* self = nullptr;
-    const RecordStorage storage{allocate_for_record, &self};
-    const Outcome<ValidatedAddress*> outcome =
-        validate_address_by_general_rules(text, allow_smtputf8, storage, &units);
-    return to_python(outcome, self);
-}
-
-}  // namespace
-
-PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8) {
-    return validate_by_general_rules(text, code_unit_text(str), allow_smtputf8);
 }
 
 PyObject* validate_str_to_python(PyObject* str, bool allow_smtputf8) {
-    if (PyUnicode_IS_ASCII(str)) {
-        return validate_to_python(ascii_characters(str), true, allow_smtputf8);
-    }
-    const unicode::CodeUnitText units = code_unit_text(str);
+    if (PyUnicode_IS_ASCII(str)) return validate_to_python(ascii_characters(str), allow_smtputf8);
+    const unicode::CodeUnitText units =
+        visit_code_units(str, [](const auto* code_units, std::size_t length) {
+            return unicode::CodeUnitText(std::span(code_units, length));
+        });
     PyObject* self = nullptr;
-    if (const std::optional<Outcome<ValidatedAddress*>> outcome =
-            validate_in_place(units, allow_smtputf8, RecordStorage{allocate_for_record, &self})) {
-        return to_python(*outcome, self);
+    const std::optional<Outcome<ValidatedAddress*>> outcome =
+        validate_address(units, allow_smtputf8, {allocate_for_record, &self});
+    if (!outcome) {  // a lone surrogate: the str has no UTF-8 form
+        raise_encode_error(str);
+        return nullptr;
     }
-    auto by_general_rules = [&](std::string_view text) {
-        return validate_by_general_rules(text, units, allow_smtputf8);
-    };
-    return use_encoded(str, by_general_rules);
+    return to_python(*outcome, self);
 }
 
 }  // namespace quillet::python

@@ -21,19 +21,13 @@ void release_validated_email_type();
 void to_value_error(ValidationErrorKind kind);
 
 // What both validate_email entry points return: a new ValidatedEmail holding the record of
-// `text`, built in place inside the object, or null with the ValueError of the rule it
-// breaks, or the interpreter's error, set. `plain_ascii` says whether the str the text came
-// from is plain ASCII, which the str records for free: text that is not never takes the
-// single pass that settles a typical plain-ASCII address.
-PyObject* validate_to_python(std::string_view text, bool plain_ascii, bool allow_smtputf8);
+// `text`, the characters of a plain-ASCII str, built in place inside the object, or null with
+// the ValueError of the rule it breaks, or the interpreter's error, set.
+PyObject* validate_to_python(std::string_view text, bool allow_smtputf8);
 
-// The same for `text`, the UTF-8 form of `str`, which is not plain ASCII: the domain's
-// conversion reads the code points of the str where they lie.
-PyObject* validate_to_python(std::string_view text, PyObject* str, bool allow_smtputf8);
-
-// The same for any str (or subclass): plain ASCII is read in place; other text is validated
-// straight from its code units when it needs nothing but checking, and otherwise encoded
-// and judged by the general rules, a lone surrogate's UnicodeEncodeError included.
+// The same for any str (or subclass): plain ASCII is handed to the core as its characters,
+// other text as its code units; a lone surrogate, which has no UTF-8 form, is the
+// interpreter's UnicodeEncodeError.
 PyObject* validate_str_to_python(PyObject* str, bool allow_smtputf8);
 
 }  // namespace quillet::python
