@@ -123,10 +123,10 @@ bool has_ascii_upper(std::string_view text) noexcept {
 // walk, whose branches on every byte also mispredict more often with every label. Every
 // such name fills a word of has_ascii_upper.
 constexpr std::size_t kShortestByMasks = 12;
-constexpr std::size_t kLongestByMasks = 64;
+constexpr std::size_t kLongestByMasks = kMaskWidth;
 static_assert(kShortestByMasks >= 8);
 
-// check_plain_ascii_name for a name of 12 to 64 bytes, judged from the byte-class masks of
+// check_plain_ascii_name for a name of 12 to kMaskWidth bytes, judged from the byte-class masks of
 // the vector kernel with no branch per byte; nothing when a label may begin with "xn--"
 // (hyphens in its third and fourth places: the masks cannot tell the letters) or the name
 // may be digits and dots only, which the walk settles. No label of such a name outgrows
