@@ -64,9 +64,16 @@ void expect_from_own_units(std::string_view local, bool allow_smtputf8, const st
         std::string narrowed;
         for (const auto unit : units) narrowed += static_cast<char>(unit < 0x80 ? unit : 0x80);
         const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(narrowed);
-        if (const auto plain =
-                quillet::check_local_characters_by_classes(units, classes, allow_smtputf8)) {
+        const auto plain =
+            quillet::check_local_characters_by_classes(units, classes, allow_smtputf8);
+        if (plain) {
             EXPECT_EQ(describe(*plain), want) << label << ", without branches";
+        }
+        // And it answers for every part it is for: one that passes, in NFC, with no '.' at
+        // either end.
+        const LocalScan walked = check_local_characters(units, allow_smtputf8);
+        if (!walked.kind && walked.nfc && local.front() != '.' && local.back() != '.') {
+            EXPECT_TRUE(plain.has_value()) << label << ", without branches";
         }
     });
 }
