@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/idna_name_rules.h"
 #include "domain/label_rules_by_mask.h"
 #include "domain/validate_domain.h"
+#include "fastpath/precheck_code_units.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
@@ -19,7 +19,6 @@
 #include "simd/kernel_table.h"
 #include "unicode/code_point_access.h"
 #include "unicode/utf8_encoder.h"
-#include "unicode/white_space.h"
 #include "validator/local_characters.h"
 #include "validator/local_part_rules_by_mask.h"
 #include "validator/trim_whitespace.h"
@@ -27,27 +26,9 @@
 namespace quillet {
 namespace {
 
-using unicode::at_least_bytes;
-using unicode::at_most_bytes;
-
 template <class Unit>
 bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
-}
-
-// The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
-// Unicode tier trims, so leading or trailing whitespace would let through what these
-// refuse. `at` is the one '@'.
-template <class Unit>
-bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
-                      std::size_t at) noexcept {
-    // The domain's own upper limit follows from the whole text's: at most 254 bytes, of
-    // which the '@' and a local part of one byte at least are not the domain's.
-    static_assert(kMaxAddressSize - 2 <= kMaxDomainSize);
-    return at >= 1 && first_bit_from(shape.dot, at + 1, units.size()) != units.size() &&
-           at_most_bytes(units, kMaxAddressSize) &&
-           at_most_bytes(units.first(at), kMaxLocalPartSize) &&
-           at_least_bytes(units.subspan(at + 1), kMinDomainSize);
 }
 
 // unicode_check of the UTF-8 form of `units`, which passed the pre-checks: the text holds one
@@ -57,10 +38,7 @@ bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
 template <class Unit>
 bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, std::size_t at,
                          bool allow_smtputf8) {
-    std::size_t begin = 0;
-    while (unicode::is_white_space(units[begin])) ++begin;
-    std::size_t end = units.size();
-    while (unicode::is_white_space(units[end - 1])) --end;
+    const auto [begin, end] = trim_whitespace_units(units);
 
     const std::string_view narrowed(shape.narrowed.data(), units.size());
     // A local part within its limit lies in the first kMaskWidth units, as narrowed bytes.
@@ -97,7 +75,7 @@ std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_
         return fast_is_valid(std::string_view(shape.narrowed.data(), units.size()), allow_smtputf8);
     }
     const std::optional<std::size_t> at = lone_at_sign(shape.at, units.size());
-    return at && passes_prechecks(units, shape, *at) &&
+    return at && code_units_pass_prechecks(units, shape, *at) &&
            unicode_check_units(units, shape, *at, allow_smtputf8);
 }
 
