@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -14,9 +15,12 @@
 #include <vector>
 
 #include "domain/domain_form.h"
+#include "domain/label_rules_by_mask.h"
 #include "domain/validate_domain.h"
 #include "each_kernel.h"
 #include "guard_page.h"
+#include "simd/kernel_table.h"
+#include "validator/trim_whitespace.h"
 
 namespace {
 
@@ -144,6 +148,48 @@ TEST_P(PlainAsciiName, ReadsNothingPastTheName) {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, PlainAsciiName, quillet::testing_support::kEveryKernel,
                          quillet::testing_support::kernel_name);
+
+// The label rules by mask against the label walk, both ways: on a plain-ASCII name within a
+// mask, name_passes_at_a_glance accepts exactly the names scan_name accepts whose last byte is
+// a letter and, unless ACE-shaped labels count as plain, in which no label has hyphens in its
+// third and fourth places. The name sits after a local part and '@', as in an address.
+bool has_ace_shaped_label(std::string_view name) {
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        if (dot - start >= 4 && name[start + 2] == '-' && name[start + 3] == '-') return true;
+        start = dot + 1;
+    }
+    return false;
+}
+
+TEST_P(PlainAsciiName, AtAGlanceAcceptsExactlyWhatTheWalkAcceptsEndingInALetter) {
+    std::mt19937 random(20261218);
+    const std::string_view local = "user.name@";
+    std::size_t accepted = 0;
+    std::size_t refused = 0;
+    for (int round = 0; round < 60000; ++round) {
+        const std::string name = make_name(random);
+        const std::string text = std::string(local) + name;
+        if (name.empty() || text.size() > quillet::kMaskWidth || !quillet::is_all_ascii(name)) {
+            continue;
+        }
+        const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(text);
+        const char last = static_cast<char>(name.back() | 0x20);
+        const bool walk = quillet::scan_name(name) == quillet::NameScan::Accepted;
+        const bool ends_in_letter = last >= 'a' && last <= 'z';
+        for (const bool ace_labels_plain : {true, false}) {
+            const bool want =
+                walk && ends_in_letter && (ace_labels_plain || !has_ace_shaped_label(name));
+            (want ? accepted : refused) += 1;
+            ASSERT_EQ(quillet::name_passes_at_a_glance(classes, text, local.size(), text.size(),
+                                                       ace_labels_plain),
+                      want)
+                << "\"" << name << "\", ACE labels plain " << ace_labels_plain;
+        }
+    }
+    EXPECT_GT(accepted, 1000u);
+    EXPECT_GT(refused, 1000u);
+}
 
 // The whole outcome of the pass, on every kernel, for the cases where the class masks could
 // go wrong: which label decides, in which rule's order, and whether lower-casing is needed.

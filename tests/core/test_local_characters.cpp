@@ -22,6 +22,7 @@
 #include "unicode/nfc.h"
 #include "unicode/str_units.h"
 #include "unicode/utf8.h"
+#include "validator/local_part_rules_by_mask.h"
 #include "validator/trim_whitespace.h"
 
 namespace {
@@ -63,9 +64,16 @@ void expect_from_own_units(std::string_view local, bool allow_smtputf8, const st
         std::string narrowed;
         for (const auto unit : units) narrowed += static_cast<char>(unit < 0x80 ? unit : 0x80);
         const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(narrowed);
-        if (const auto plain =
-                quillet::check_local_characters_by_classes(units, classes, allow_smtputf8)) {
+        const auto plain =
+            quillet::check_local_characters_by_classes(units, classes, allow_smtputf8);
+        if (plain) {
             EXPECT_EQ(describe(*plain), want) << label << ", without branches";
+        }
+        // And it answers for every part it is for: one that passes, in NFC, with no '.' at
+        // either end.
+        const LocalScan walked = check_local_characters(units, allow_smtputf8);
+        if (!walked.kind && walked.nfc && local.front() != '.' && local.back() != '.') {
+            EXPECT_TRUE(plain.has_value()) << label << ", without branches";
         }
     });
 }
@@ -339,6 +347,85 @@ TEST_P(LocalCharactersProperty, FollowsTheRulesFromEitherForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, LocalCharactersProperty, quillet::testing_support::kEveryKernel,
+                         quillet::testing_support::kernel_name);
+
+// ---------------------------------------------------------------------------------------
+// The faster forms of the rules of characters and dots against the walk, both ways: the mask
+// form on narrowed code units (the fast check's and in-place validation's) and the fast
+// check's walk up to the '@' must accept exactly the local parts that are not empty, have no
+// '.' first or last, and pass the walk. No piece is a forbidden code point, which only the
+// walk looks up.
+
+// Whether the walk and the edge rules of full validation let `local` through.
+bool passes_the_walk(std::string_view local, bool allow_smtputf8) {
+    return !local.empty() && local.front() != '.' && local.back() != '.' &&
+           !check_local_characters(local, allow_smtputf8).kind;
+}
+
+// The code units of a str holding `text`, narrowed to bytes: a non-ASCII unit as 0x80.
+std::string narrowed_units(std::string_view text) {
+    std::u32string units;
+    EXPECT_TRUE(quillet::unicode::decode_utf8(text, units)) << text;
+    std::string narrowed;
+    for (const char32_t unit : units) narrowed += static_cast<char>(unit < 0x80 ? unit : 0x80);
+    return narrowed;
+}
+
+// The mask form on the narrowed code units of `local`, after `lead` units that are not its
+// own (the whitespace the fast check's trim passes over).
+bool passes_by_mask(std::string_view lead, std::string_view local, bool allow_smtputf8) {
+    const std::string narrowed = narrowed_units(std::string(lead) + std::string(local));
+    const quillet::ChunkBits classes = quillet::active_kernel().classify_short_text(narrowed);
+    return quillet::local_part_passes_by_mask(classes, lead.size(), narrowed.size(),
+                                              allow_smtputf8);
+}
+
+class LocalPartForms : public quillet::testing_support::EachKernel {};
+
+TEST_P(LocalPartForms, AcceptExactlyWhatTheWalkAccepts) {
+    const std::string_view pieces[] = {"a",    ".",      "~",      "(",         " ",
+                                       "\x7f", "\u00e9", "\u4e00", "\U0001D49C"};
+    std::vector<std::string> locals = {""};
+    for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+        const std::size_t to = locals.size();
+        for (std::size_t k = from; k < to; ++k) {
+            for (const std::string_view piece : pieces)
+                locals.push_back(locals[k] + std::string(piece));
+        }
+        from = to;
+    }
+    // At the 64-byte limit, with an offence or a dot at either end.
+    for (const std::string_view piece : pieces) {
+        for (const std::size_t fill : {58u, 62u, 63u}) {
+            locals.push_back(std::string(piece) + repeat("b", fill));
+            locals.push_back(repeat("b", fill) + std::string(piece));
+        }
+    }
+    std::size_t accepted = 0;
+    std::size_t refused = 0;
+    for (const std::string& local : locals) {
+        for (const bool allow : {true, false}) {
+            const bool want = passes_the_walk(local, allow);
+            (want ? accepted : refused) += 1;
+            const std::optional<std::size_t> at =
+                quillet::fast_check_local_part(local + "@x.y", allow);
+            ASSERT_EQ(at.has_value(), want && local.size() <= 64)
+                << "\"" << local << "\", allow " << allow;
+            if (at) {
+                ASSERT_EQ(*at, local.size()) << local;
+            }
+            if (narrowed_units(local).size() + 1 > quillet::kMaskWidth) continue;
+            ASSERT_EQ(passes_by_mask("", local, allow), want)
+                << "\"" << local << "\", allow " << allow;
+            ASSERT_EQ(passes_by_mask(" ", local, allow), want)
+                << "\" " << local << "\", allow " << allow;
+        }
+    }
+    EXPECT_GT(accepted, 1000u);
+    EXPECT_GT(refused, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, LocalPartForms, quillet::testing_support::kEveryKernel,
                          quillet::testing_support::kernel_name);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -99,6 +101,33 @@ TEST(TrimWhitespace, EveryCodePointAgreesWithTheProperty) {
         const std::string text = c + "x" + c;
         const std::string_view expected = listed(cp) ? "x"sv : std::string_view(text);
         ASSERT_EQ(trim_whitespace(text), expected) << "U+" << std::hex << unsigned(cp);
+    }
+}
+
+// The code-unit form trims exactly what the UTF-8 form trims, in each width a str could
+// hold the code point in: whitespace around a letter, and whitespace alone.
+template <class Unit>
+void expect_units_trimmed(char32_t cp, bool white) {
+    const Unit c = static_cast<Unit>(cp);
+    const std::array<Unit, 3> around = {c, Unit{'x'}, c};
+    const quillet::TrimmedRange got = quillet::trim_whitespace_units(std::span<const Unit>(around));
+    ASSERT_EQ(got.begin, white ? 1u : 0u)
+        << "U+" << std::hex << unsigned(cp) << ", " << sizeof(Unit);
+    ASSERT_EQ(got.end, white ? 2u : 3u) << "U+" << std::hex << unsigned(cp) << ", " << sizeof(Unit);
+    const std::array<Unit, 2> alone = {c, c};
+    const quillet::TrimmedRange rest = quillet::trim_whitespace_units(std::span<const Unit>(alone));
+    ASSERT_EQ(rest.end - rest.begin, white ? 0u : 2u) << "U+" << std::hex << unsigned(cp);
+}
+
+TEST(TrimWhitespace, CodeUnitFormAgreesWithTheUtf8Form) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string c = utf8(cp);
+        const bool white = trim_whitespace(c + "x" + c) == "x"sv;
+        if (cp <= 0xFF) expect_units_trimmed<std::uint8_t>(cp, white);
+        if (cp <= 0xFFFF) expect_units_trimmed<std::uint16_t>(cp, white);
+        expect_units_trimmed<std::uint32_t>(cp, white);
+        if (HasFatalFailure()) return;
     }
 }
 

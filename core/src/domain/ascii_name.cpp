@@ -7,6 +7,7 @@
 
 #include "bytes.h"
 #include "domain/ace_prefix.h"
+#include "domain/label_rules.h"
 #include "domain/label_rules_by_mask.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
@@ -60,18 +61,12 @@ constexpr std::array<char, 256> make_lower_table() {
 constexpr std::array<char, 256> kLowerTable = make_lower_table();
 
 // The first label rule that the label [start, end) breaks, if any, in the rules' order.
-bool first_label_fault(std::string_view name, std::size_t start, std::size_t end,
-                       std::uint8_t label_flags, ValidationErrorKind& kind) noexcept {
-    if (start == end) {
-        kind = ValidationErrorKind::ConsecutiveDots;
-    } else if (end - start > kMaxLabelSize || name[start] == '-' || name[end - 1] == '-') {
-        kind = ValidationErrorKind::InvalidDomain;
-    } else if ((label_flags & kNotLdh) != 0) {
-        kind = ValidationErrorKind::InvalidCharacter;
-    } else {
-        return false;
-    }
-    return true;
+std::optional<ValidationErrorKind> first_label_fault(std::string_view name, std::size_t start,
+                                                     std::size_t end,
+                                                     std::uint8_t label_flags) noexcept {
+    return label_fault(
+        end - start, [&] { return name[start] == '-' || name[end - 1] == '-'; },
+        (label_flags & kNotLdh) == 0);
 }
 
 // Hands each label of `name` to `visit(start, end, flags)`, with the OR of its bytes'
@@ -123,10 +118,10 @@ bool has_ascii_upper(std::string_view text) noexcept {
 // walk, whose branches on every byte also mispredict more often with every label. Every
 // such name fills a word of has_ascii_upper.
 constexpr std::size_t kShortestByMasks = 12;
-constexpr std::size_t kLongestByMasks = 64;
+constexpr std::size_t kLongestByMasks = kMaskWidth;
 static_assert(kShortestByMasks >= 8);
 
-// check_plain_ascii_name for a name of 12 to 64 bytes, judged from the byte-class masks of
+// check_plain_ascii_name for a name of 12 to kMaskWidth bytes, judged from the byte-class masks of
 // the vector kernel with no branch per byte; nothing when a label may begin with "xn--"
 // (hyphens in its third and fourth places: the masks cannot tell the letters) or the name
 // may be digits and dots only, which the walk settles. No label of such a name outgrows
@@ -176,15 +171,14 @@ std::optional<PlainNameCheck> check_short_name_by_masks(std::string_view name) n
 PlainNameCheck check_plain_ascii_name_by_walk(std::string_view name) noexcept {
     std::uint8_t name_flags = 0;
     std::size_t labels = 0;
-    bool faulted = false;
-    ValidationErrorKind fault = ValidationErrorKind::Invalid;
+    std::optional<ValidationErrorKind> fault;
     // A label that breaks a rule cannot end the walk: a later non-ASCII byte or ACE label
     // hands the whole name to IDNA, whose verdict comes first. The first non-ASCII byte
     // ends it at once, so an internationalized label is not read twice before IDNA.
     const bool plain = for_each_label<kNonAscii>(
         name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
             if (starts_with_ace_prefix(name.substr(start, end - start))) return false;
-            if (!faulted) faulted = first_label_fault(name, start, end, flags, fault);
+            if (!fault) fault = first_label_fault(name, start, end, flags);
             name_flags |= flags;
             ++labels;
             return true;
@@ -192,9 +186,10 @@ PlainNameCheck check_plain_ascii_name_by_walk(std::string_view name) noexcept {
     if (!plain) return kNotPlain;
 
     // A dot exists exactly when the walk visited more than one label.
-    if (labels == 1) return refused(ValidationErrorKind::InvalidDomain);
-    if ((name_flags & kNotDigit) == 0) return refused(ValidationErrorKind::InvalidDomain);
-    if (faulted) return refused(fault);
+    if (breaks_name_rule(labels, (name_flags & kNotDigit) != 0)) {
+        return refused(ValidationErrorKind::InvalidDomain);
+    }
+    if (fault) return refused(*fault);
     return PlainNameCheck{PlainNameCheck::Verdict::Accepted, ValidationErrorKind::Invalid,
                           (name_flags & kUpper) != 0};
 }
@@ -218,8 +213,7 @@ NameScan scan_name(std::string_view name) noexcept {
     std::size_t labels = 0;
     const bool unrefused =
         for_each_label(name, [&](std::size_t start, std::size_t end, std::uint8_t flags) {
-            ValidationErrorKind kind;
-            if ((flags & kNonAscii) == 0 && first_label_fault(name, start, end, flags, kind)) {
+            if ((flags & kNonAscii) == 0 && first_label_fault(name, start, end, flags)) {
                 return false;
             }
             name_flags |= flags;
@@ -228,7 +222,9 @@ NameScan scan_name(std::string_view name) noexcept {
         });
     // A dot exists exactly when the walk visited more than one label; a non-ASCII byte
     // counts as a non-digit.
-    if (!unrefused || labels == 1 || (name_flags & kNotDigit) == 0) return NameScan::Refused;
+    if (!unrefused || breaks_name_rule(labels, (name_flags & kNotDigit) != 0)) {
+        return NameScan::Refused;
+    }
     return (name_flags & kNonAscii) != 0 ? NameScan::NeedsIdna : NameScan::Accepted;
 }
 

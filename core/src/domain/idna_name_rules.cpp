@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "domain/label_rules.h"
 #include "rules/limits.h"
 #include "unicode/punycode.h"
 #include "unicode/uts46.h"
@@ -20,20 +21,17 @@ namespace {
 // The first label rule that `label`, an ASCII label of the form as it stands, breaks.
 std::optional<ValidationErrorKind> ascii_label_fault(std::u32string_view label,
                                                      LabelFacts facts) noexcept {
-    if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
-    if (label.size() > kMaxLabelSize || label.front() == U'-' || label.back() == U'-') {
-        return ValidationErrorKind::InvalidDomain;
-    }
-    if (!facts.ascii_in_label_set()) return ValidationErrorKind::InvalidCharacter;
-    return std::nullopt;
+    return label_fault(
+        label.size(), [label] { return label.front() == U'-' || label.back() == U'-'; },
+        facts.ascii_in_label_set());
 }
 
-// The first label rule broken by an encoded label whose form is `size` bytes.
+// The first label rule broken by an encoded label whose form is `size` bytes: never empty
+// nor edged with a hyphen, as its form (below) begins with "xn--" and ends with a digit.
 std::optional<ValidationErrorKind> encoded_label_fault(std::size_t size,
                                                        LabelFacts facts) noexcept {
-    if (size > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
-    if (!facts.ascii_in_label_set()) return ValidationErrorKind::InvalidCharacter;
-    return std::nullopt;
+    return label_fault(
+        size, [] { return false; }, facts.ascii_in_label_set());
 }
 
 // An encoded label's form is "xn--", its basic (ASCII) code points, a hyphen when there are
@@ -74,7 +72,7 @@ public:
     // The first whole-name rule the form breaks, once every label is in.
     std::optional<ValidationErrorKind> fault() const noexcept {
         if (size_ > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
-        if (labels_ < 2 || !has_non_digit_) return ValidationErrorKind::InvalidDomain;
+        if (breaks_name_rule(labels_, has_non_digit_)) return ValidationErrorKind::InvalidDomain;
         return std::nullopt;
     }
 

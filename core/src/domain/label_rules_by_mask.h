@@ -11,8 +11,8 @@
 
 namespace quillet {
 
-// Where the labels of the name from `start` to `end` - 1 (start < end <= 64) of a text begin
-// and end, from the dots among the text's byte classes, bit k for byte k.
+// Where the labels of the name from `start` to `end` - 1 (start < end <= kMaskWidth) of a text
+// begin and end, from the dots among the text's byte classes, bit k for byte k.
 struct LabelBounds {
     std::uint64_t name;    // the name's bytes
     std::uint64_t dots;    // its dots
@@ -32,12 +32,12 @@ struct LabelBounds {
     }
 };
 
-// Whether the plain-ASCII name from `start` to `end` - 1 (end <= 64) of `text`, whose bytes
+// Whether the plain-ASCII name from `start` to `end` - 1 (end <= kMaskWidth) of `text`, whose bytes
 // have the classes `classes`, clearly passes the label rules: labels of letters, digits and
 // inner hyphens, none empty, two or more, the last ending in a letter, so that the name is
 // no dotted number. Unless `ace_labels_plain`, also no label with hyphens in its third and
 // fourth places, which may make an ACE label for IDNA to decode. False leaves the verdict to
-// a full scan; labels within 64 bytes are within their limit.
+// a full scan; labels within kMaskWidth bytes are within their 63-byte limit.
 inline bool name_passes_at_a_glance(const ChunkBits& classes, std::string_view text,
                                     std::size_t start, std::size_t end,
                                     bool ace_labels_plain) noexcept {

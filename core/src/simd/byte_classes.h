@@ -12,7 +12,12 @@
 
 namespace quillet {
 
-// The classes of one chunk of at most 64 bytes, bit k for the chunk's byte k.
+// How many bytes one class mask describes: one bit each of a 64-bit word. A text of at most
+// this many bytes is classified whole into one set of masks (classify_short_text), and the
+// rules that read such masks apply to no longer text.
+inline constexpr std::size_t kMaskWidth = 64;
+
+// The classes of one chunk of at most kMaskWidth bytes, bit k for the chunk's byte k.
 struct ChunkBits {
     std::uint64_t at;      // '@'
     std::uint64_t dot;     // '.'
@@ -22,9 +27,11 @@ struct ChunkBits {
     std::uint64_t label;   // is_label_byte, and '.'
 };
 
-// The bits from `begin` to `end` - 1, begin < end <= 64: the bytes of one part of a chunk.
+// The bits from `begin` to `end` - 1, begin < end <= kMaskWidth: the bytes of one part of a
+// chunk.
 constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
-    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    const std::uint64_t below_end =
+        end == kMaskWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
     return below_end & (~std::uint64_t{0} << begin);
 }
 
@@ -37,15 +44,15 @@ constexpr std::uint64_t bit_range(std::size_t begin, std::size_t end) noexcept {
             low.local | (high.local << offset),   low.label | (high.label << offset)};
 }
 
-// The same masks for a whole text of up to 256 bytes, bit i of word i / 64 for byte i.
+// The same masks for a whole text of up to 256 bytes, bit i of word i / kMaskWidth for byte i.
 struct TextClasses {
     static constexpr std::size_t kMaxSize = 256;
-    using Mask = std::array<std::uint64_t, kMaxSize / 64>;
+    using Mask = std::array<std::uint64_t, kMaxSize / kMaskWidth>;
 
     Mask at{}, dot{}, hyphen{}, high{}, local{}, label{};
 
     static constexpr bool is_set(const Mask& mask, std::size_t offset) noexcept {
-        return offset < kMaxSize && ((mask[offset / 64] >> (offset % 64)) & 1) != 0;
+        return offset < kMaxSize && ((mask[offset / kMaskWidth] >> (offset % kMaskWidth)) & 1) != 0;
     }
 };
 

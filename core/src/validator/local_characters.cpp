@@ -12,11 +12,13 @@
 
 #include "bytes.h"
 #include "rules/character_sets.h"
+#include "rules/limits.h"
 #include "simd/kernel_table.h"
 #include "unicode/generated/char_class_data.h"
 #include "unicode/nfc.h"
 #include "unicode/properties.h"
 #include "unicode/utf8.h"
+#include "validator/local_part_rules_by_mask.h"
 #include "validator/trim_whitespace.h"
 
 namespace quillet {
@@ -233,7 +235,7 @@ std::optional<LocalScan> walk(const Characters& text, bool allow_smtputf8) noexc
 // From this many bytes on, an ASCII local part is checked faster through the classes of all
 // its bytes at once than byte by byte: classifying costs about as much as walking 16 bytes.
 constexpr std::size_t kShortestClassified = 16;
-constexpr std::size_t kLongestClassified = 64;  // one 64-bit mask per byte class
+constexpr std::size_t kLongestClassified = kMaskWidth;
 
 // The rules of an ASCII local part of at most kLongestClassified bytes as bit tests on its byte
 // classes, bit k for byte k: the lowest offence decides, as the walk's first one would.
@@ -241,7 +243,7 @@ LocalScan check_ascii_by_classes(std::string_view local) noexcept {
     const ChunkBits c = active_kernel().classify_short_text(local);
     const std::uint64_t all = bit_range(0, local.size());
     const std::uint64_t refused = all & ~c.local;
-    const std::uint64_t doubled = c.dot & (c.dot << 1);  // each '.' right after another
+    const std::uint64_t doubled = doubled_dots(c.dot);
     const std::uint64_t offences = refused | doubled;
     if (offences == 0) return {};
     const bool dots_first = (doubled & offences & -offences) != 0;
@@ -281,11 +283,8 @@ template <class Unit>
 std::optional<LocalScan> check_units_by_classes(std::span<const Unit> local,
                                                 const ChunkBits& classes,
                                                 bool allow_smtputf8) noexcept {
-    const std::uint64_t all = bit_range(0, local.size());
-    const std::uint64_t high = classes.high & all;
-    const std::uint64_t refused = all & ~(classes.local | classes.high);
-    const std::uint64_t doubled = classes.dot & (classes.dot << 1) & all;
-    if ((refused | doubled) != 0 || (high != 0 && !allow_smtputf8)) return std::nullopt;
+    if (!local_part_passes_by_mask(classes, 0, local.size(), allow_smtputf8)) return std::nullopt;
+    const std::uint64_t high = classes.high & bit_range(0, local.size());
     LocalScan scan;
     scan.non_ascii = high != 0;
     // Only the non-ASCII characters are looked up, most of them with one bit. The quick
@@ -340,6 +339,35 @@ LocalScan check_local_characters(std::span<const std::uint16_t> local,
 LocalScan check_local_characters(std::span<const std::uint32_t> local,
                                  bool allow_smtputf8) noexcept {
     return *walk(WholeUnitCharacters<std::uint32_t>{{local, 0}}, allow_smtputf8);
+}
+
+std::optional<std::size_t> fast_check_local_part(std::string_view text,
+                                                 bool allow_smtputf8) noexcept {
+    const std::size_t end = std::min(text.size(), kMaxLocalPartSize + 1);
+    // Set at the start too: a leading '.' is refused like a doubled one, and so is an empty
+    // local part or one ending in '.', when the '@' follows.
+    bool after_dot = true;
+    for (std::size_t i = 0; i < end;) {
+        const std::uint8_t kind = kLocalTable[byte_at(text, i)];
+        if (kind == kAccepted) {
+            after_dot = false;
+            ++i;
+        } else if (kind == kDot) {
+            if (after_dot) return std::nullopt;
+            after_dot = true;
+            ++i;
+        } else if (kind == kNonAscii) {
+            char32_t code_point;
+            if (!allow_smtputf8 || !unicode::next_code_point(text, i, code_point)) {
+                return std::nullopt;
+            }
+            after_dot = false;
+        } else {
+            if (text[i] == '@' && !after_dot) return i;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillet

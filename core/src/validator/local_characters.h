@@ -1,5 +1,7 @@
 // The character pass of full validation over a local part: which characters it may hold,
-// the dots between them, and what normalizing it will need.
+// the dots between them, and what normalizing it will need; the statement of those rules,
+// with the fast check's lighter reading of them beside it. Their mask form is
+// validator/local_part_rules_by_mask.h.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +46,12 @@ LocalScan check_local_characters(std::span<const std::uint16_t> local,
 LocalScan check_local_characters(std::span<const std::uint32_t> local,
                                  bool allow_smtputf8) noexcept;
 
-// The same answer, without a branch per ASCII character, for a local part of at most 64
-// code units that breaks no rule and is in NFC by the quick check, of which `classes` are the
-// classes of the units narrowed to bytes (a non-ASCII unit as 0x80), bit k for unit k: only
-// the non-ASCII characters are looked up. Nothing for any other local part, which
-// check_local_characters then walks.
+// The same answer, without a branch per ASCII character, for a local part of at most
+// kMaskWidth code units that breaks no rule (local_part_passes_by_mask: no '.' first or last
+// either) and is in NFC by the quick check, of which `classes` are the classes of the units
+// narrowed to bytes (a non-ASCII unit as 0x80), bit k for unit k: only the non-ASCII
+// characters are looked up. Nothing for any other local part, which check_local_characters
+// then walks.
 std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint8_t> local,
                                                            const ChunkBits& classes,
                                                            bool allow_smtputf8) noexcept;
@@ -58,5 +61,14 @@ std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::
 std::optional<LocalScan> check_local_characters_by_classes(std::span<const std::uint32_t> local,
                                                            const ChunkBits& classes,
                                                            bool allow_smtputf8) noexcept;
+
+// The same rules as the fast check reads them, on the local part that begins `text` and ends
+// at its first '@': a '.' neither first, last nor right after another, every ASCII byte in the
+// local set, and a non-ASCII character taken when `allow_smtputf8` as long as it is
+// well-formed UTF-8 (bytes from a buffer nobody validated, an Arrow column's, may not be
+// text at all), with no code point looked up. The size of the local part, which is the
+// offset of that '@'; nothing when no '@' comes within the 64-byte limit or a rule is broken.
+std::optional<std::size_t> fast_check_local_part(std::string_view text,
+                                                 bool allow_smtputf8) noexcept;
 
 }  // namespace quillet

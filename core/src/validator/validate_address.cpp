@@ -14,6 +14,7 @@
 #include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/domain_form.h"
+#include "domain/label_rules_by_mask.h"
 #include "rules/limits.h"
 #include "simd/kernel_table.h"
 #include "simd/ucs2_utf8_encoder.h"
@@ -21,6 +22,7 @@
 #include "unicode/utf8_encoder.h"
 #include "validator/address_routes.h"
 #include "validator/local_characters.h"
+#include "validator/local_part_rules_by_mask.h"
 #include "validator/normalize.h"
 #include "validator/record_writer.h"
 #include "validator/trim_whitespace.h"
@@ -30,45 +32,22 @@ namespace quillet {
 
 namespace {
 
-// The check that settles a typical address at once: at most 64 bytes of plain ASCII, a local
-// part of accepted characters with single inner dots, and a domain name of two labels or
-// more made of letters, digits and inner hyphens, ending in a letter, which IDNA would only
-// lower-case. Every byte is classified in a few vector steps and the rules become bitwise
-// tests on the class masks, with no branch per byte. Anything else, every rejection
+// The check that settles a typical address at once: at most kMaskWidth bytes of plain ASCII,
+// a local part of accepted characters with single inner dots, and a domain name of two
+// labels or more made of letters, digits and inner hyphens, ending in a letter, which IDNA
+// would only lower-case. Every byte is classified in a few vector steps and the rules of
+// either part are the mask forms beside their statements. Anything else, every rejection
 // included, is left to the general rules, which then decide from the start; so the check
 // needs to be right only about what it accepts. Returns the offset of the '@', or 0.
 std::size_t plain_address_at(std::string_view text) noexcept {
-    constexpr std::size_t kLongest = 64;  // one 64-bit mask per byte class
     const std::size_t n = text.size();
-    if (n < kMinAddressSize || n > kLongest) return 0;
+    if (n < kMinAddressSize || n > kMaskWidth) return 0;
     const ChunkBits c = active_kernel().classify_short_text(text);
-    const std::uint64_t at_bit = c.at;
-    if (at_bit == 0 || (at_bit & (at_bit - 1)) != 0) return 0;  // not exactly one '@'
-    const std::uint64_t all = bit_range(0, n);
-    const std::uint64_t local = at_bit - 1;
-    const std::uint64_t domain = all & ~(local | at_bit);
-    const std::uint64_t last = std::uint64_t{1} << (n - 1);
-
-    // A local part is at most 62 bytes here, so within its limit.
-    const std::uint64_t local_dots = c.dot & local;
-    std::uint64_t broken = local & ~c.local;
-    broken |= local_dots & (1 | (local_dots >> 1) | (at_bit >> 1));  // first, doubled, last
-
-    // A domain is at most 62 bytes here, so every label within its limit.
-    const std::uint64_t domain_dots = c.dot & domain;
-    const std::uint64_t starts = ((domain_dots | at_bit) << 1) & all;
-    const std::uint64_t ends = ((domain_dots >> 1) | last) & domain;
-    broken |= domain & ~c.label;
-    broken |= domain_dots & (starts | ends);  // an empty label
-    broken |= c.hyphen & (starts | ends);
-    // Hyphens in the third and fourth places may make an ACE label, which IDNA decodes.
-    broken |= (starts << 2) & c.hyphen & (c.hyphen >> 1);
-
-    // A name of digits and dots only is refused; one ending in a letter is not such a name.
-    const unsigned folded = byte_at(text, n - 1) | 0x20u;
-    const bool ends_in_letter = folded >= 'a' && folded <= 'z';
-    if (broken != 0 || local == 0 || domain_dots == 0 || !ends_in_letter) return 0;
-    return static_cast<std::size_t>(std::countr_zero(at_bit));
+    if (c.at == 0 || (c.at & (c.at - 1)) != 0) return 0;  // not exactly one '@'
+    const auto at = static_cast<std::size_t>(std::countr_zero(c.at));
+    // Within kMaskWidth bytes, the local part is within its limit, and so is every label.
+    if (at + 1 == n || !local_part_passes_by_mask(c, 0, at, false)) return 0;
+    return name_passes_at_a_glance(c, text, at + 1, n, false) ? at : 0;
 }
 
 // The eight ASCII bytes of `word` with A to Z turned into a to z, all at once.

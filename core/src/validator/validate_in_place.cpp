@@ -40,7 +40,7 @@ std::optional<ValidationErrorKind> resolve_name(std::span<const Unit> domain,
     if (bytes > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
     if (plain_ascii) {
         const std::string_view narrowed(shape.narrowed.data(), end);
-        if (end <= 64 && name_passes_at_a_glance(classes, narrowed, at + 1, end, false)) {
+        if (end <= kMaskWidth && name_passes_at_a_glance(classes, narrowed, at + 1, end, false)) {
             form.source = DomainForm::Source::MixedCaseName;  // lower-casing what may need it
             return std::nullopt;
         }
@@ -83,7 +83,7 @@ std::optional<Outcome<ValidatedAddress*>> validate_in_place(std::span<const Unit
     }
     // The classes of the whole address where it fits them: its local part always does.
     const ChunkBits classes = active_kernel().classify_short_text(
-        std::string_view(shape.narrowed.data(), std::min<std::size_t>(n, 64)));
+        std::string_view(shape.narrowed.data(), std::min(n, kMaskWidth)));
     const std::optional<LocalScan> plain =
         check_local_characters_by_classes(local, classes, allow_smtputf8);
     const LocalScan scan = plain ? *plain : check_local_characters(local, allow_smtputf8);

@@ -48,7 +48,7 @@ constexpr bool short_precheck_passes(std::uint64_t at, std::uint64_t dot, std::s
 [[gnu::always_inline]] inline std::optional<bool> kernel_fast_check(
     std::string_view text) noexcept {
     if (text.size() < kMinAddressSize || text.size() > kMaxAddressSize) return false;
-    if (text.size() > 64) return fast_check_over_64(text);
+    if (text.size() > kMaskWidth) return fast_check_over_64(text);
     const ChunkBits c = classify_up_to_64<false>(text);
     if (c.high == 0) return at_rule_holds(c.at, c.dot);
     if (!short_precheck_passes(c.at, c.dot, text.size())) return false;
@@ -85,7 +85,7 @@ inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> te
     std::uint64_t undecided = 0;
     for (std::size_t k = 0; k < texts.size(); ++k) {
         const std::string_view text = texts[k];
-        if (text.size() - kMinAddressSize <= 64 - kMinAddressSize) {
+        if (text.size() - kMinAddressSize <= kMaskWidth - kMinAddressSize) {
             const ChunkBits c = classify_up_to_64<false>(text);
             const bool high = c.high != 0;
             verdicts[k] = !high && at_rule_holds(c.at, c.dot);
@@ -93,7 +93,7 @@ inline std::uint64_t kernel_fast_tiers_each(std::span<const std::string_view> te
                          << k;
         } else {
             verdicts[k] = 0;
-            left |= std::uint64_t{text.size() > 64} << k;
+            left |= std::uint64_t{text.size() > kMaskWidth} << k;
         }
     }
     for (; left != 0; left &= left - 1) {

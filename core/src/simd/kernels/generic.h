@@ -95,7 +95,7 @@ template <bool Sets>
 }
 
 inline ChunkBits kernel_classify_short_text(std::string_view text) noexcept {
-    return run_chunks<ClassifyShortText<true>>(text.substr(0, 64));
+    return run_chunks<ClassifyShortText<true>>(text.substr(0, kMaskWidth));
 }
 
 // Gathers the classes of every byte of a text into whole-text masks, for the tests.

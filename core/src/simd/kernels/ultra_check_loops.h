@@ -123,6 +123,6 @@ inline bool kernel_ultra_check(std::string_view text) noexcept {
     const std::size_t n = text.size();
     if (n < kMinAddressSize || n > kMaxAddressSize) return false;
     if (n < 32) return ultra_rule_holds(text);
-    if (n <= 64) return ultra_check_32_to_64(text);
+    if (n <= kMaskWidth) return ultra_check_32_to_64(text);
     return ultra_check_long_text(text);
 }

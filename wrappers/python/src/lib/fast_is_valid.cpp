@@ -7,99 +7,28 @@
 #include <optional>
 #include <string>
 
-#include "bytes.h"
 #include "domain/ascii_name.h"
 #include "domain/idna_name_rules.h"
 #include "domain/label_rules_by_mask.h"
 #include "domain/validate_domain.h"
+#include "fastpath/precheck_code_units.h"
 #include "rules/character_sets.h"
 #include "rules/limits.h"
 #include "simd/byte_classes.h"
 #include "simd/code_unit_pass.h"
 #include "simd/kernel_table.h"
 #include "unicode/code_point_access.h"
-#include "unicode/utf8.h"
 #include "unicode/utf8_encoder.h"
-#include "unicode/white_space.h"
+#include "validator/local_characters.h"
+#include "validator/local_part_rules_by_mask.h"
 #include "validator/trim_whitespace.h"
 
 namespace quillet {
 namespace {
 
-using unicode::at_least_bytes;
-using unicode::at_most_bytes;
-
-// The size of the local part, checked character by character while looking for the '@' that
-// ends it; nothing when no '@' comes within the 64-byte limit, a character breaks a rule or
-// a non-ASCII sequence is ill-formed UTF-8 (bytes from a buffer nobody validated, an Arrow
-// column's, may not be text at all). A second '@' is left to the domain, whose label rules
-// refuse it as they refuse every byte that is not a letter, digit or hyphen, before IDNA and
-// after it alike.
-std::optional<std::size_t> scan_local_part(std::string_view text, bool allow_smtputf8) {
-    static_assert(!is_label_byte('@'));
-    const std::size_t end = std::min(text.size(), kMaxLocalPartSize + 1);
-    // Set at the start too: a leading '.' is refused like a doubled one, and so is an empty
-    // local part or one ending in '.', when the '@' follows.
-    bool after_dot = true;
-    for (std::size_t i = 0; i < end;) {
-        const unsigned char b = byte_at(text, i);
-        if (b >= 0x80) {
-            char32_t code_point;
-            if (!allow_smtputf8 || !unicode::next_code_point(text, i, code_point)) {
-                return std::nullopt;
-            }
-            after_dot = false;
-            continue;
-        }
-        if (b == '@') {
-            if (after_dot) return std::nullopt;
-            return i;
-        }
-        if (b == '.') {
-            if (after_dot) return std::nullopt;
-            after_dot = true;
-        } else if (is_local_byte(b)) {
-            after_dot = false;
-        } else {
-            return std::nullopt;
-        }
-        ++i;
-    }
-    return std::nullopt;
-}
-
-// The same rules on a local part of narrowed characters (a non-ASCII one is 0x80), from
-// `begin` to `at` - 1 of a text whose first 64 bytes have the classes `classes`, as bitwise
-// tests: a str's local part mixes ASCII and other characters unpredictably, which a branch
-// per character would pay for. A local part within the limit lies in those 64 bytes.
-bool narrowed_local_part_passes(const ChunkBits& classes, std::size_t begin, std::size_t at,
-                                bool allow_smtputf8) noexcept {
-    if (begin == at) return false;
-    const std::uint64_t local = bit_range(begin, at);
-    const std::uint64_t allowed = classes.local | (allow_smtputf8 ? classes.high : 0);
-    const std::uint64_t dots = classes.dot & local;
-    const std::uint64_t edges = (std::uint64_t{1} << begin) | (std::uint64_t{1} << (at - 1));
-    return ((local & ~allowed) | (dots & (edges | (dots >> 1)))) == 0;
-}
-
 template <class Unit>
 bool is_ascii(std::span<const Unit> units) noexcept {
     return std::all_of(units.begin(), units.end(), [](Unit unit) { return unit < 0x80; });
-}
-
-// The structural pre-checks of fast_check on the untrimmed text, in UTF-8 bytes: the
-// Unicode tier trims, so leading or trailing whitespace would let through what these
-// refuse. `at` is the one '@'.
-template <class Unit>
-bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
-                      std::size_t at) noexcept {
-    // The domain's own upper limit follows from the whole text's: at most 254 bytes, of
-    // which the '@' and a local part of one byte at least are not the domain's.
-    static_assert(kMaxAddressSize - 2 <= kMaxDomainSize);
-    return at >= 1 && first_bit_from(shape.dot, at + 1, units.size()) != units.size() &&
-           at_most_bytes(units, kMaxAddressSize) &&
-           at_most_bytes(units.first(at), kMaxLocalPartSize) &&
-           at_least_bytes(units.subspan(at + 1), kMinDomainSize);
 }
 
 // unicode_check of the UTF-8 form of `units`, which passed the pre-checks: the text holds one
@@ -109,17 +38,17 @@ bool passes_prechecks(std::span<const Unit> units, const UnitShape& shape,
 template <class Unit>
 bool unicode_check_units(std::span<const Unit> units, const UnitShape& shape, std::size_t at,
                          bool allow_smtputf8) {
-    std::size_t begin = 0;
-    while (unicode::is_white_space(units[begin])) ++begin;
-    std::size_t end = units.size();
-    while (unicode::is_white_space(units[end - 1])) --end;
+    const auto [begin, end] = trim_whitespace_units(units);
 
     const std::string_view narrowed(shape.narrowed.data(), units.size());
-    const ChunkBits classes = active_kernel().classify_short_text(narrowed.substr(0, 64));
-    if (!narrowed_local_part_passes(classes, begin, at, allow_smtputf8)) return false;
+    // A local part within its limit lies in the first kMaskWidth units, as narrowed bytes.
+    const ChunkBits classes = active_kernel().classify_short_text(narrowed.substr(0, kMaskWidth));
+    if (!local_part_passes_by_mask(classes, begin, at, allow_smtputf8)) return false;
     const std::size_t start = at + 1;
     if (first_bit_from(shape.high, start, end) == end) {
-        if (end <= 64 && name_passes_at_a_glance(classes, narrowed, start, end, true)) return true;
+        if (end <= kMaskWidth && name_passes_at_a_glance(classes, narrowed, start, end, true)) {
+            return true;
+        }
         return scan_name(narrowed.substr(start, end - start)) == NameScan::Accepted;
     }
     // A name holding a non-ASCII character goes to IDNA with no scan first: the pre-checks
@@ -146,7 +75,7 @@ std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_
         return fast_is_valid(std::string_view(shape.narrowed.data(), units.size()), allow_smtputf8);
     }
     const std::optional<std::size_t> at = lone_at_sign(shape.at, units.size());
-    return at && passes_prechecks(units, shape, *at) &&
+    return at && code_units_pass_prechecks(units, shape, *at) &&
            unicode_check_units(units, shape, *at, allow_smtputf8);
 }
 
@@ -154,7 +83,10 @@ std::optional<bool> fast_is_valid_units(std::span<const Unit> units, bool allow_
 
 bool unicode_check(std::string_view text, bool allow_smtputf8) {
     const std::string_view trimmed = trim_whitespace(text);
-    const std::optional<std::size_t> at = scan_local_part(trimmed, allow_smtputf8);
+    // A second '@' is left to the domain, whose label rules refuse it as they refuse every
+    // byte that is not a letter, digit or hyphen, before IDNA and after it alike.
+    static_assert(!is_label_byte('@'));
+    const std::optional<std::size_t> at = fast_check_local_part(trimmed, allow_smtputf8);
     if (!at) return false;
     const std::string_view domain = trimmed.substr(*at + 1);
     if (domain.empty() || domain.size() > kMaxDomainSize) return false;
