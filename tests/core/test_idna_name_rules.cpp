@@ -13,8 +13,8 @@
 
 #include "code_unit_forms.h"
 #include "domain/ascii_name.h"
-#include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "reference/idna.h"
 #include "repeated_text.h"
 #include "unicode/utf8.h"
 
