@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "domain/domain_form.h"
 #include "domain/validate_domain.h"
 #include "each_kernel.h"
 #include "guard_page.h"
+#include "reference/domain_name.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <variant>
 
 #include "code_unit_forms.h"
-#include "domain/ascii_name.h"
 #include "domain/validate_domain.h"
+#include "reference/domain_name.h"
 #include "reference/idna.h"
 #include "repeated_text.h"
 #include "unicode/utf8.h"
