@@ -14,7 +14,6 @@
 
 #include "domain/validate_domain.h"
 #include "simd/scan.h"
-#include "validator/trim_whitespace.h"
 
 namespace {
 
@@ -242,49 +241,6 @@ TEST(UnicodeCheck, NonAsciiDomainFollowsTheDomainCheck) {
     }
 }
 
-// Tier 3 step by step, as its rules read: the trim, exactly one '@', the local part's size,
-// edges and bytes, the domain's size, a dot, not digits and dots alone, then the label rules
-// of an ASCII domain or the domain check of a non-ASCII one.
-bool plain_unicode_check(std::string_view text, bool allow_smtputf8) {
-    const std::string_view trimmed = quillet::trim_whitespace(text);
-    const std::size_t at = trimmed.find('@');
-    if (at == std::string_view::npos || trimmed.find('@', at + 1) != std::string_view::npos) {
-        return false;
-    }
-    const std::string_view local = trimmed.substr(0, at);
-    const std::string_view domain = trimmed.substr(at + 1);
-    if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.') {
-        return false;
-    }
-    if (local.find("..") != std::string_view::npos) return false;
-    for (const char c : local) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 ? !allow_smtputf8 : b != '.' && !quillet::reference::in_local_set(b)) {
-            return false;
-        }
-    }
-    if (domain.empty() || domain.size() > 253 || domain.find('.') == std::string_view::npos) {
-        return false;
-    }
-    if (domain.find_first_not_of("0123456789.") == std::string_view::npos) return false;
-    if (!quillet::is_all_ascii(domain)) {
-        return std::holds_alternative<std::string>(quillet::validate_domain(domain));
-    }
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = domain.find('.', start);
-        const std::string_view label =
-            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-            return false;
-        }
-        for (const char c : label) {
-            if (!quillet::reference::in_label_set(static_cast<unsigned char>(c))) return false;
-        }
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
-}
-
 TEST(UnicodeCheck, AgreesWithTheStepsAsTheyRead) {
     // Pieces that sit on the edges of the rules: dots, hyphens and '@' anywhere, non-ASCII
     // letters in either part, whitespace to trim, bytes outside both sets, a second '@' in an
@@ -332,7 +288,7 @@ TEST(UnicodeCheck, AgreesWithTheStepsAsTheyRead) {
         std::string text;
         for (const std::string_view part : parts) text += part;
         const bool allow = round % 2 == 0;
-        ASSERT_EQ(unicode_check(text, allow), plain_unicode_check(text, allow))
+        ASSERT_EQ(unicode_check(text, allow), quillet::reference::unicode_check(text, allow))
             << "\"" << text << "\" allow_smtputf8=" << allow;
     }
 }
