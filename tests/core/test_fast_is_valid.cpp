@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "reference_checks.h"
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{with_byte(long_printable(31), 30, '\x01'), true, true,
                  "31 bytes never take the long tier"},
             Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // A non-ASCII byte anywhere: tier 2's pre-checks on the untrimmed text, then tier 3.
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{kE + ".x.y@ab.cd", true, true, "single dots"},
             Case{kE + "(x)@ab.cd", true, false, "'(' outside the local set"},
             Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // Bytes that are not UTF-8 at all, which only an unvalidated Arrow buffer can hold: refused in
 // either part, even where any well-formed non-ASCII character would pass.
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"jos@b\x80g.cd", true, false, "domain: stray continuation byte"},
             Case{"jo\xF0\x9F\x98\x80s@ab.cd", true, true,
                  "a well-formed four-byte form in the same place passes"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // Whitespace of the Unicode White_Space property is trimmed in tier 3, but the pre-checks of
 // tier 2 counted it.
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "trimmed local part is 62 bytes, untrimmed 65"},
             Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
             Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 class FastIsValidProperty : public quillet::testing_support::EachKernel {};
 
