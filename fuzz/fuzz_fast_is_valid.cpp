@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
+#include "reference_checks.h"
 #include "validator/trim_whitespace.h"
 
 namespace {
@@ -89,6 +90,15 @@ void check_one(std::string_view text) {
     // The flag only ever loosens the check (non-ASCII local-part bytes).
     FUZZ_CHECK(!strict || lenient);
     if (quillet::ultra_check(text)) FUZZ_CHECK(strict && lenient);
+
+    // Both ways, for every text: the three tiers exactly as they read, one byte at a time
+    // (tests/core/reference_checks.h), accept what the check accepts and nothing else.
+    for (const bool flag : {false, true}) {
+        const bool expected = quillet::reference::fast_is_valid(
+            text, flag, quillet::reference::ascii_prescan, quillet::reference::long_ascii_check,
+            quillet::reference::unicode_check);
+        FUZZ_CHECK((flag ? lenient : strict) == expected);
+    }
 
     FUZZ_CHECK(quillet::is_all_ascii(text) == all_ascii(text));
     if (all_ascii(text)) {

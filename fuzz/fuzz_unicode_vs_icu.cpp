@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "domain/idna.h"
 #include "fuzz_support.h"
 #include "icu_reference.h"
+#include "reference/idna.h"
 #include "unicode/punycode.h"
 #include "validator/normalize.h"
 

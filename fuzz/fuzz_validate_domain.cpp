@@ -10,11 +10,11 @@
 #include <string_view>
 #include <variant>
 
-#include "domain/ascii_name.h"
-#include "domain/idna.h"
 #include "domain/ip_literal.h"
 #include "domain/validate_domain.h"
 #include "fuzz_support.h"
+#include "reference/domain_name.h"
+#include "reference/idna.h"
 #include "unicode/uts46.h"
 
 namespace {

@@ -30,9 +30,13 @@ log "building the fuzz targets in $BUILD"
     -DQUILLET_BUILD_FUZZERS=ON >/dev/null
 "$CMAKE" --build "$BUILD"
 
-TARGETS=(${FUZZ_TARGETS:-fuzz_ultra_check fuzz_fast_is_valid fuzz_validate_address
-         fuzz_validate_domain fuzz_ip_literal fuzz_scan fuzz_kernels fuzz_unicode_vs_icu
-         fuzz_fast_is_valid_bytes fuzz_fast_is_valid_code_units fuzz_arrow_column fuzz_punycode})
+# Every fuzz/fuzz_*.cpp is a target of its own name, as fuzz/CMakeLists.txt builds them.
+ALL_TARGETS=()
+for source in "$ROOT"/fuzz/fuzz_*.cpp; do
+    name="${source##*/}"
+    ALL_TARGETS+=("${name%.cpp}")
+done
+TARGETS=(${FUZZ_TARGETS:-${ALL_TARGETS[*]}})
 WORK="${FUZZ_WORK:-$(mktemp -d "${TMPDIR:-/tmp}/quillet-fuzz.XXXXXX")}"
 failed=()
 for target in "${TARGETS[@]}"; do

@@ -16,13 +16,13 @@
 #include <variant>
 #include <vector>
 
-#include "domain/idna.h"
 #include "domain/validate_domain.h"
 #include "fastpath/fast_check.h"
 #include "fastpath/ultra_check.h"
 #include "icu_reference.h"
 #include "lib/batch_check.h"
 #include "lib/fast_is_valid.h"
+#include "reference/idna.h"
 #include "simd/kernel_table.h"
 #include "simd/scan.h"
 #include "unicode/punycode.h"

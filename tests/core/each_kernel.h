@@ -32,15 +32,10 @@ protected:
     const Row& row() const { return std::get<1>(this->GetParam()); }
 };
 
-// Test names that end in the kernel's name ("/avx2"), so one kernel's tests can be picked.
+// Test names that end in the kernel's name ("/avx2"), so one kernel's tests can be picked;
+// tables name their rows with case_name.h's kernel_and_named_by ("/avx2_empty_label").
 inline std::string kernel_name(const ::testing::TestParamInfo<const quillet::Kernel*>& info) {
     return std::string(info.param->name);
-}
-
-template <class Row>
-std::string kernel_and_row_name(
-    const ::testing::TestParamInfo<std::tuple<const quillet::Kernel*, Row>>& info) {
-    return std::string(std::get<0>(info.param)->name) + "_" + std::to_string(info.index);
 }
 
 }  // namespace quillet::testing_support

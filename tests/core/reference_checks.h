@@ -2,11 +2,17 @@
 // in the core must give the same answer for every input; the tests and fuzzers compare them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
+
+#include "domain/validate_domain.h"
+#include "validator/trim_whitespace.h"
 
 namespace quillet::reference {
 
@@ -128,6 +134,51 @@ inline std::optional<bool> fast_check(std::string_view text) {
 inline std::optional<bool> fast_tiers(std::string_view text) {
     if (text.size() >= 32 && ascii_prescan(text)) return long_ascii_check(text);
     return fast_check(text);
+}
+
+// Tier 3 step by step, as its rules read: the trim, exactly one '@', the local part's size,
+// edges and bytes, the domain's size, a dot, not digits and dots alone, then the label rules
+// of an ASCII domain or the domain check of a non-ASCII one.
+inline bool unicode_check(std::string_view text, bool allow_smtputf8) {
+    const std::string_view trimmed = quillet::trim_whitespace(text);
+    const std::size_t at = trimmed.find('@');
+    if (at == std::string_view::npos || trimmed.find('@', at + 1) != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view local = trimmed.substr(0, at);
+    const std::string_view domain = trimmed.substr(at + 1);
+    if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.') {
+        return false;
+    }
+    if (local.find("..") != std::string_view::npos) return false;
+    for (const char c : local) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 ? !allow_smtputf8 : b != '.' && !in_local_set(b)) {
+            return false;
+        }
+    }
+    if (domain.empty() || domain.size() > 253 || domain.find('.') == std::string_view::npos) {
+        return false;
+    }
+    if (domain.find_first_not_of("0123456789.") == std::string_view::npos) return false;
+    const bool ascii_domain = std::all_of(
+        domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii_domain) {
+        return std::holds_alternative<std::string>(quillet::validate_domain(domain));
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = domain.find('.', start);
+        const std::string_view label =
+            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+            return false;
+        }
+        for (const char c : label) {
+            if (!in_label_set(static_cast<unsigned char>(c))) return false;
+        }
+        if (dot == std::string_view::npos) return true;
+        start = dot + 1;
+    }
 }
 
 // The three tiers exactly as they read: the long plain-ASCII verdict for texts of 32 bytes or

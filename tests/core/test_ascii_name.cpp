@@ -14,11 +14,13 @@
 #include <variant>
 #include <vector>
 
+#include "case_name.h"
 #include "domain/domain_form.h"
 #include "domain/label_rules_by_mask.h"
 #include "domain/validate_domain.h"
 #include "each_kernel.h"
 #include "guard_page.h"
+#include "reference/domain_name.h"
 #include "simd/kernel_table.h"
 #include "validator/trim_whitespace.h"
 
@@ -276,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "trailing hyphen on the last byte"},
             OutcomeCase{"exa mple.example", Verdict::Refused, Kind::InvalidCharacter, false,
                         "a space"})),
-    quillet::testing_support::kernel_and_row_name<OutcomeCase>);
+    quillet::testing_support::kernel_and_named_by<&OutcomeCase::why>);
 
 // The pass must hand over every name whose conversion is more than lower-casing, and only
 // those: the reference above cannot tell a name wrongly sent to IDNA.
@@ -306,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"xn-a.com", Verdict::Accepted, "one hyphen is no prefix"},
         VerdictCase{"axn--b.com", Verdict::Accepted, "prefix inside a label"},
         VerdictCase{"b\u00fccher.de", Verdict::NotPlain, "non-ASCII byte"},
-        VerdictCase{"a_b.c\u00e9", Verdict::NotPlain, "non-ASCII byte after a refused label"}));
+        VerdictCase{"a_b.c\u00e9", Verdict::NotPlain, "non-ASCII byte after a refused label"}),
+    quillet::testing_support::named_by<&VerdictCase::why>);
 
 TEST(CopyAsciiLower, LowersExactlyTheAsciiCapitals) {
     std::string all;

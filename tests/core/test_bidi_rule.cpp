@@ -1,6 +1,7 @@
 #include "unicode/bidi_rule.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <string_view>
 
@@ -43,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         BidiCase{U"\u05d0a", true, false, "2: left-to-right letter in a right-to-left label"},
         BidiCase{U"\u05d0-", true, false, "3: a right-to-left label ending with a hyphen"},
         BidiCase{U"\u05d01\u0660", true, false, "4: European and Arabic digits mixed"},
-        BidiCase{U"\u0660", true, false, "1: an Arabic digit cannot open a label"}));
+        BidiCase{U"\u0660", true, false, "1: an Arabic digit cannot open a label"}),
+    quillet::testing_support::named_by<&BidiCase::why>);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "case_name.h"
 #include "internal_fault.h"
 #include "outcome.h"
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{ValidationErrorKind::InvalidDomain, 8, "The domain is not valid"},
         KindCase{ValidationErrorKind::InvalidCharacter, 9,
                  "Invalid character in the email address"},
-        KindCase{ValidationErrorKind::Invalid, 10, "The email address is not valid"}));
+        KindCase{ValidationErrorKind::Invalid, 10, "The email address is not valid"}),
+    quillet::testing_support::named_by<&KindCase::message>);
 
 TEST(ErrorKind, StoredInOneByte) {
     static_assert(sizeof(ValidationErrorKind) == 1);

@@ -5,6 +5,7 @@
 #include "reference_checks.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <cstdint>
 #include <cstring>
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Case{std::string("a\0@b.c", 6), true, "NUL is an ordinary byte"},
                         Case{"a@b" + repeat(251, '.'), true, "254 bytes"},
                         Case{"a@b" + repeat(252, '.'), false, "255 bytes"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 INSTANTIATE_TEST_SUITE_P(
     NonAscii, FastCheckTable,
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"a@" + repeat(249, 'b') + ".c" + kE, false, "255 bytes"},
             Case{"a@" + repeat(248, 'b') + ".c" + kE, kNoVerdict, "254 bytes"},
             Case{"a b@" + kE + ".com", kNoVerdict, "ASCII local part with a space: next tier"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 class FastCheckGuardPage : public quillet::testing_support::EachKernel {};
 class FastTiers : public quillet::testing_support::EachKernel {};

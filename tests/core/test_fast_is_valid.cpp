@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "reference_checks.h"
@@ -14,7 +15,6 @@
 
 #include "domain/validate_domain.h"
 #include "simd/scan.h"
-#include "validator/trim_whitespace.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{with_byte(long_printable(31), 30, '\x01'), true, true,
                  "31 bytes never take the long tier"},
             Case{with_byte(long_printable(32), 3, '\x7f'), true, true, "DEL passes"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // A non-ASCII byte anywhere: tier 2's pre-checks on the untrimmed text, then tier 3.
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{kE + ".x.y@ab.cd", true, true, "single dots"},
             Case{kE + "(x)@ab.cd", true, false, "'(' outside the local set"},
             Case{"a@" + kE + "@b.cd", true, false, "second '@'"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // Bytes that are not UTF-8 at all, which only an unvalidated Arrow buffer can hold: refused in
 // either part, even where any well-formed non-ASCII character would pass.
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{"jos@b\x80g.cd", true, false, "domain: stray continuation byte"},
             Case{"jo\xF0\x9F\x98\x80s@ab.cd", true, true,
                  "a well-formed four-byte form in the same place passes"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // Whitespace of the Unicode White_Space property is trimmed in tier 3, but the pre-checks of
 // tier 2 counted it.
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "trimmed local part is 62 bytes, untrimmed 65"},
             Case{kE + "@a.b" + kIdeoSpace, true, true, "trailing U+3000 cut from the domain"},
             Case{kIdeoSpace + "@ab.cd", true, false, "nothing before '@' once trimmed"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 class FastIsValidProperty : public quillet::testing_support::EachKernel {};
 
@@ -242,49 +242,6 @@ TEST(UnicodeCheck, NonAsciiDomainFollowsTheDomainCheck) {
     }
 }
 
-// Tier 3 step by step, as its rules read: the trim, exactly one '@', the local part's size,
-// edges and bytes, the domain's size, a dot, not digits and dots alone, then the label rules
-// of an ASCII domain or the domain check of a non-ASCII one.
-bool plain_unicode_check(std::string_view text, bool allow_smtputf8) {
-    const std::string_view trimmed = quillet::trim_whitespace(text);
-    const std::size_t at = trimmed.find('@');
-    if (at == std::string_view::npos || trimmed.find('@', at + 1) != std::string_view::npos) {
-        return false;
-    }
-    const std::string_view local = trimmed.substr(0, at);
-    const std::string_view domain = trimmed.substr(at + 1);
-    if (local.empty() || local.size() > 64 || local.front() == '.' || local.back() == '.') {
-        return false;
-    }
-    if (local.find("..") != std::string_view::npos) return false;
-    for (const char c : local) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 ? !allow_smtputf8 : b != '.' && !quillet::reference::in_local_set(b)) {
-            return false;
-        }
-    }
-    if (domain.empty() || domain.size() > 253 || domain.find('.') == std::string_view::npos) {
-        return false;
-    }
-    if (domain.find_first_not_of("0123456789.") == std::string_view::npos) return false;
-    if (!quillet::is_all_ascii(domain)) {
-        return std::holds_alternative<std::string>(quillet::validate_domain(domain));
-    }
-    for (std::size_t start = 0;;) {
-        const std::size_t dot = domain.find('.', start);
-        const std::string_view label =
-            domain.substr(start, dot == std::string_view::npos ? dot : dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-            return false;
-        }
-        for (const char c : label) {
-            if (!quillet::reference::in_label_set(static_cast<unsigned char>(c))) return false;
-        }
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
-}
-
 TEST(UnicodeCheck, AgreesWithTheStepsAsTheyRead) {
     // Pieces that sit on the edges of the rules: dots, hyphens and '@' anywhere, non-ASCII
     // letters in either part, whitespace to trim, bytes outside both sets, a second '@' in an
@@ -332,7 +289,7 @@ TEST(UnicodeCheck, AgreesWithTheStepsAsTheyRead) {
         std::string text;
         for (const std::string_view part : parts) text += part;
         const bool allow = round % 2 == 0;
-        ASSERT_EQ(unicode_check(text, allow), plain_unicode_check(text, allow))
+        ASSERT_EQ(unicode_check(text, allow), quillet::reference::unicode_check(text, allow))
             << "\"" << text << "\" allow_smtputf8=" << allow;
     }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "lib/fast_is_valid.h"
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
             Case{U"user@example.com", true, true, "plain ASCII"},
             Case{U" user@example.com ", true, true, "ASCII spaces are neither trimmed nor refused"},
             Case{U"a@b", true, false, "no dot after the '@'"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // The structural pre-checks run on the untrimmed text before the Unicode tier, which trims:
 // without them, whitespace around an address would let through what they refuse.

@@ -1,6 +1,7 @@
-#include "domain/idna.h"
+#include "reference/idna.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <optional>
 #include <string>
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdnaCase{"xn--.com", std::nullopt, "empty Punycode"},
         IdnaCase{"xn--abc-.com", std::nullopt, "ACE label decoding to ASCII only"},
         IdnaCase{"xn--xn---3ra.com", std::nullopt, "decoded label begins with xn--"},
-        IdnaCase{"xn--bcher-kva.xn--xn---3ra", std::nullopt, "the same in a later label"}));
+        IdnaCase{"xn--bcher-kva.xn--xn---3ra", std::nullopt, "the same in a later label"}),
+    quillet::testing_support::named_by<&IdnaCase::why>);
 
 // The domain check settles plain-ASCII names without the processor on the ground that, for
 // them, the whole conversion is ASCII lower-casing. That ground is checked here.

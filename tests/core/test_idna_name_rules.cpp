@@ -11,10 +11,11 @@
 #include <string_view>
 #include <variant>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
-#include "domain/ascii_name.h"
-#include "domain/idna.h"
 #include "domain/validate_domain.h"
+#include "reference/domain_name.h"
+#include "reference/idna.h"
 #include "repeated_text.h"
 #include "unicode/utf8.h"
 
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"\u05e9\u05dc\u05d5\u05dd.a1-", false,
                     "a bidi name with a label ending in a hyphen"},
         VerdictCase{"\u0915\u094d\u200d\u0937.\u00fc", true, "a joiner after a virama"},
-        VerdictCase{"a\u200db.\u00fc", false, "a joiner with no virama before it"}));
+        VerdictCase{"a\u200db.\u00fc", false, "a joiner with no virama before it"}),
+    quillet::testing_support::named_by<&VerdictCase::why>);
 
 // A single label of 84 ideographs spaced 250 apart: 252 bytes as written, 254 encoded.
 std::string spaced_ideographs() {
@@ -213,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{repeat("1.", 32) + "2.3", Kind::InvalidDomain,
                     "34 numeric labels: digits and dots only"},
         OutcomeCase{repeat("1.", 32) + "a.2", repeat("1.", 32) + "a.2",
-                    "a letter in the 33rd label of numeric ones"}));
+                    "a letter in the 33rd label of numeric ones"}),
+    quillet::testing_support::named_by<&OutcomeCase::why>);
 
 // Names built from pieces on the edges of the rules, long and short, with and without
 // non-ASCII labels: the checked conversion gives the reference's outcome, and the verdict

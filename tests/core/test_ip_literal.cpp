@@ -1,6 +1,7 @@
 #include "domain/ip_literal.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <string_view>
 
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"+1.1.1.1", false, "sign"}, LiteralCase{" 1.1.1.1", false, "space"},
                     LiteralCase{"0x1.1.1.1", false, "hexadecimal"},
                     LiteralCase{"1.1.1.1\0"sv, false, "NUL after the address"},
-                    LiteralCase{"1.1.1.a", false, "letter"}));
+                    LiteralCase{"1.1.1.a", false, "letter"}),
+    quillet::testing_support::named_by<&LiteralCase::why>);
 
 class Ipv6Table : public testing::TestWithParam<LiteralCase> {};
 
@@ -87,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"1:2:3:4:5:6:7:00000", false, "five digits in the last group"},
                     LiteralCase{"fe80::1%eth0", false, "zone suffix"},
                     LiteralCase{"g::", false, "not a hex digit"},
-                    LiteralCase{"[::1]", false, "brackets"}, LiteralCase{" ::1", false, "space"}));
+                    LiteralCase{"[::1]", false, "brackets"}, LiteralCase{" ::1", false, "space"}),
+    quillet::testing_support::named_by<&LiteralCase::why>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "unicode/joiner_rule.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <string_view>
 
@@ -37,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinerCase{U"\u0628\u200c", false, "nothing after the non-joiner"},
         JoinerCase{U"\u0628\u200ca", false, "a non-joining letter after it"},
         JoinerCase{U"\u064b\u200c\u0628", false, "only transparent marks before it"},
-        JoinerCase{U"\u200c\u0628", false, "non-joiner opening the label"}));
+        JoinerCase{U"\u200c\u0628", false, "non-joiner opening the label"}),
+    quillet::testing_support::named_by<&JoinerCase::why>);
 
 }  // namespace

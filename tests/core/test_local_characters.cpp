@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
 #include "each_kernel.h"
 #include "guard_page.h"
@@ -185,7 +186,7 @@ const std::vector<ScanCase> kScanRows = {
 INSTANTIATE_TEST_SUITE_P(Rows, LocalCharacters,
                          testing::Combine(quillet::testing_support::kEveryKernel,
                                           testing::ValuesIn(kScanRows)),
-                         quillet::testing_support::kernel_and_row_name<ScanCase>);
+                         quillet::testing_support::kernel_and_named_by<&ScanCase::why>);
 
 // ---------------------------------------------------------------------------------------
 // Ill-formed UTF-8, which no str gives but the core accepts: read as a byte-at-a-time walk
@@ -225,7 +226,8 @@ const std::vector<IllFormedCase> kIllFormedRows = {
     {repeat("a", 40) + "\xff", std::nullopt, "long part, ill-formed at the end"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, LocalCharactersIllFormed, testing::ValuesIn(kIllFormedRows));
+INSTANTIATE_TEST_SUITE_P(Rows, LocalCharactersIllFormed, testing::ValuesIn(kIllFormedRows),
+                         quillet::testing_support::named_by<&IllFormedCase::why>);
 
 // ---------------------------------------------------------------------------------------
 // Code units that cannot be those of the text are not trusted: the UTF-8 decides.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "case_name.h"
 #include "data/nfc_vectors.h"
 #include "unicode/utf8.h"
 
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "musical note: excluded, outside the BMP"},
         NfcCase{U"\U000110AB", U"\U000110AB", true, "Kaithi composite outside the BMP"},
         NfcCase{U"\U00011099\U000110BA", U"\U0001109A", false,
-                "Kaithi pair composes outside the BMP"}));
+                "Kaithi pair composes outside the BMP"}),
+    quillet::testing_support::named_by<&NfcCase::why>);
 
 // Stacked marks past the length that insertion sort handles: the stable sort must give the
 // same canonical order (all class 220 before all class 230, each in input order).

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "case_name.h"
 #include "internal_fault.h"
 
 namespace {
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ToNfcCase{"jos\u00e9"sv, "jos\u00e9"sv, "already NFC"},
                     ToNfcCase{"jose\u0301"sv, "jos\u00e9"sv, "composed"},
                     ToNfcCase{"\u0958"sv, "\u0915\u093c"sv, "exclusion: 3 bytes become 6"},
-                    ToNfcCase{"\u1100\u1161\u11a8x"sv, "\uac01x"sv, "Hangul jamo"}));
+                    ToNfcCase{"\u1100\u1161\u11a8x"sv, "\uac01x"sv, "Hangul jamo"}),
+    quillet::testing_support::named_by<&ToNfcCase::why>);
 
 TEST(ToNfc, IllFormedUtf8IsAnInternalFault) {
     // Callers pass only text that has been decoded once already.

@@ -1,6 +1,7 @@
 #include "unicode/properties.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdnaRowCase{0xD800, IdnaStatus::disallowed, U""sv, "surrogate"},
         IdnaRowCase{0x10FFFF, IdnaStatus::disallowed, U""sv, "last code point"},
         IdnaRowCase{0x110000, IdnaStatus::disallowed, U""sv, "past the code space"},
-        IdnaRowCase{0xFFFFFFFF, IdnaStatus::disallowed, U""sv, "largest char32_t"}));
+        IdnaRowCase{0xFFFFFFFF, IdnaStatus::disallowed, U""sv, "largest char32_t"}),
+    quillet::testing_support::named_by<&IdnaRowCase::why>);
 
 struct CharClassCase {
     char32_t code_point;
@@ -98,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         CharClassCase{0x202E, BidiClass::RLO, JoiningType::transparent, 0, false, Y,
                       "right-to-left override: format characters are transparent"},
         CharClassCase{0x2069, BidiClass::PDI, U, 0, false, Y, "pop directional isolate"},
-        CharClassCase{0x110000, BidiClass::L, U, 0, false, Y, "past the code space"}));
+        CharClassCase{0x110000, BidiClass::L, U, 0, false, Y, "past the code space"}),
+    quillet::testing_support::named_by<&CharClassCase::why>);
 
 // The facts a mapping row carries about its output, worked out again from the class records
 // of the code points it puts into the mapped name, one by one.

@@ -3,6 +3,7 @@
 #include "punycode_reference.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <algorithm>
 #include <array>
@@ -127,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
             U"\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc\u00fc"
             U"\u00fc\u00fc\u00fc\u00dfaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\u00e9",
             "baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa-vtc58a6uaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
-            "64 code points: the shortest label that needs buffers on the heap"}));
+            "64 code points: the shortest label that needs buffers on the heap"}),
+    quillet::testing_support::named_by<&RoundTrip::why>);
 
 struct DecodeCase {
     std::string_view encoded;
@@ -150,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "upper-case digits read like lower-case ones"},
                     DecodeCase{"a-b-", U"a-b", "only the last hyphen is the delimiter"},
                     DecodeCase{"zzzzzzzzzzzzzzzzzza", U"\u885e\u9ce5\u7ba5\ub0c8\u7cea\u7e16\ub047",
-                               "a long run of digits at the top of their range"}));
+                               "a long run of digits at the top of their range"}),
+    quillet::testing_support::named_by<&DecodeCase::why>);
 
 // The bound must hold for every label, not only the samples: short labels with and without
 // basic code points, the others drawn from a window of the code points, from a handful of
@@ -216,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "values descending among basic ones: each passes all before it"},
                     EdgeLabel{repeated(61, U'a') + U"\u0080\U0010FFFF\U0010FFFF",
                               "a later delta near the largest, of the most digits, then a "
-                              "number under the highest bias a short label reaches"}));
+                              "number under the highest bias a short label reaches"}),
+    quillet::testing_support::named_by<&EdgeLabel::why>);
 
 // Random labels on both sides of 64 code points, where the short-label encoder hands over
 // and the output buffer moves from the stack to the heap: few or many distinct values,
@@ -278,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"en32g", "one past U+10FFFF"},
                     Refusal{"99999999999999", "a delta far beyond U+10FFFF"},
                     Refusal{"999999999999999999999999999999999999999", "a delta beyond 64 bits"},
-                    Refusal{"ib9b", "a surrogate"}));
+                    Refusal{"ib9b", "a surrogate"}),
+    quillet::testing_support::named_by<&Refusal::why>);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "validator/trim_whitespace.h"
 
 #include <gtest/gtest.h>
+#include "case_name.h"
 
 #include <array>
 #include <cstdint>
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"\x80\x80 ", "\x80\x80", "stray continuations stop the trim"},
         TrimCase{"\xe0\x80\xa0x", "\xe0\x80\xa0x", "overlong space in three bytes stops it"},
         TrimCase{"x\xf0\x80\x80\xa0", "x\xf0\x80\x80\xa0", "overlong space in four bytes"},
-        TrimCase{"\xe0\x82\xa0x", "\xe0\x82\xa0x", "overlong no-break space"}));
+        TrimCase{"\xe0\x82\xa0x", "\xe0\x82\xa0x", "overlong no-break space"}),
+    quillet::testing_support::named_by<&TrimCase::why>);
 
 TEST(TrimWhitespace, EveryCodePointAgreesWithTheProperty) {
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {

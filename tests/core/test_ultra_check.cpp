@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_name.h"
 #include "each_kernel.h"
 #include "guard_page.h"
 #include "reference_checks.h"
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Embedded NUL bytes are ordinary bytes.
             Case{"\0@a.b"sv, true, "NUL as first byte is taken"},
             Case{"a\0@a.b"sv, false, "NUL inside the local part"})),
-    quillet::testing_support::kernel_and_row_name<Case>);
+    quillet::testing_support::kernel_and_named_by<&Case::why>);
 
 // A text of `size` bytes of 'a' with a '@' at `at`, a '.' three bytes before the end, and
 // then the `placed` bytes at their offsets. The rows put the bytes that steer the machine on
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
             ShapedCase{65, 20, {{64, '.'}}, false, "the one fresh byte of a last piece is '.'"},
             ShapedCase{
                 100, 50, {{70, '\xc3'}, {71, '\xa9'}}, false, "non-ASCII in a long domain"})),
-    quillet::testing_support::kernel_and_row_name<ShapedCase>);
+    quillet::testing_support::kernel_and_named_by<&ShapedCase::why>);
 
 class UltraCheckLength : public quillet::testing_support::EachKernel {};
 class UltraCheckProperty : public quillet::testing_support::EachKernel {};

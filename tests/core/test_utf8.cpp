@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "case_name.h"
 #include "guard_page.h"
 
 namespace {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WellFormedCase{"\xF0\x90\x80\x80"sv, U"\U00010000"sv, "first four-byte form"},
                     WellFormedCase{"\xF4\x8F\xBF\xBF"sv, U"\U0010FFFF"sv, "last code point"},
                     WellFormedCase{"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"sv,
-                                   U"a\u00E9\u20AC\U0001F600"sv, "one of each length"}));
+                                   U"a\u00E9\u20AC\U0001F600"sv, "one of each length"}),
+    quillet::testing_support::named_by<&WellFormedCase::why>);
 
 struct IllFormedCase {
     std::string_view bytes;
@@ -95,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IllFormedCase{"\xF4\x90\x80\x80"sv, "U+110000"},
                     IllFormedCase{"\xF5\x80\x80\x80"sv, "lead byte F5"},
                     IllFormedCase{"\xFF"sv, "byte FF"}, IllFormedCase{"\xFE"sv, "byte FE"},
-                    IllFormedCase{"ok\xF4"sv, "lead byte as the last byte"}));
+                    IllFormedCase{"ok\xF4"sv, "lead byte as the last byte"}),
+    quillet::testing_support::named_by<&IllFormedCase::why>);
 
 TEST(Utf8WellFormedAtPageEnd, LastSequenceEndsTheText) {
     GuardPage guard;

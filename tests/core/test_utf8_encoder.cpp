@@ -1,5 +1,5 @@
-// The UTF-8 writers of a str's code units, for each of the three widths and the vector form
-// of two-byte units, against the core's encoder of one code point at a time.
+// The UTF-8 writers of a str's code units, for each of the three widths and each kernel's
+// writer of two-byte units, against the core's encoder of one code point at a time.
 #include "unicode/utf8_encoder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "each_kernel.h"
+#include "simd/kernel_table.h"
 #include "simd/ucs2_utf8_encoder.h"
 #include "unicode/utf8.h"
 
@@ -49,21 +51,6 @@ std::vector<char> write_into(Writer<Unit> writer, const std::vector<Unit>& units
     return room;
 }
 
-// The other writers of UCS-2 units: the one chosen for this processor and, where the build
-// has them and the processor runs them, the SSE4.1 and AVX2 forms.
-std::vector<Writer<std::uint16_t>> vector_writers() {
-    std::vector<Writer<std::uint16_t>> writers{quillet::write_ucs2_as_utf8};
-#if QUILLET_X86_KERNELS
-    if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
-        writers.push_back(quillet::write_ucs2_as_utf8_sse41);
-    }
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-        writers.push_back(quillet::write_ucs2_as_utf8_avx2);
-    }
-#endif
-    return writers;
-}
-
 // Writes `units` into a room of `room_size` bytes followed by canary bytes, checks that no
 // canary was touched, that the three functions agree on a lone surrogate and that every
 // writer of the width writes the same, and returns the form (nullopt for a lone surrogate).
@@ -72,15 +59,20 @@ std::optional<std::string> written_into(const std::vector<Unit>& units, std::siz
     const char* end = nullptr;
     const std::vector<char> room = write_into<Unit>(write_utf8<Unit>, units, room_size, end);
     if constexpr (sizeof(Unit) == 2) {
-        for (const Writer<std::uint16_t> writer : vector_writers()) {
+        // The writer of each kernel this processor runs, through the public call.
+        for (const quillet::Kernel* kernel : quillet::supported_kernels()) {
+            quillet::use_kernel(*kernel);
             const char* other_end = nullptr;
-            const std::vector<char> other = write_into(writer, units, room_size, other_end);
-            EXPECT_EQ(other_end == nullptr, end == nullptr);
+            const std::vector<char> other =
+                write_into<std::uint16_t>(quillet::write_ucs2_as_utf8, units, room_size, other_end);
+            EXPECT_EQ(other_end == nullptr, end == nullptr) << kernel->name;
             if (end != nullptr && other_end != nullptr) {
                 EXPECT_EQ(std::string_view(other.data(), other_end - other.data()),
-                          std::string_view(room.data(), end - room.data()));
+                          std::string_view(room.data(), end - room.data()))
+                    << kernel->name;
             }
         }
+        quillet::testing_support::use_best_kernel();
     }
     bool surrogate = false;
     const std::size_t size = utf8_size(units.data(), units.size(), surrogate);

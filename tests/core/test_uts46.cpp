@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "case_name.h"
 #include "repeated_text.h"
 
 namespace {
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "no length check: a label longer than 63 bytes once encoded"},
         Uts46Case{"\xff.com", std::nullopt, "a byte that never occurs in UTF-8"},
         Uts46Case{"\xc3", std::nullopt, "UTF-8 cut short at the end"},
-        Uts46Case{"\xed\xa0\x80.com", std::nullopt, "an encoded surrogate"}));
+        Uts46Case{"\xed\xa0\x80.com", std::nullopt, "an encoded surrogate"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 // U+3300 SQUARE APAATO maps to four katakana: a short name that mapping makes longer than
 // any buffer sized for names as written.
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{"\u043f\u0440\u0438\u4f8b.\u0440\u0444", "xn--h1and5128e.xn--p1ai",
                   "a label that changes script"},
         Uts46Case{"a\u0308.b\u0308.c", "xn--4ca.xn--b-ccb.c",
-                  "labels of a name that NFC rewrites, found again"}));
+                  "labels of a name that NFC rewrites, found again"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 // Names of more labels than the mapping pass notes (32), with what decides the outcome on
 // either side of that count.
@@ -148,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{kBadAceLabel, std::nullopt, "an ACE label past the 32nd decodes to non-NFC"},
         Uts46Case{kBidiAfterMany, std::nullopt,
                   "right-to-left text binds labels past the 32nd: a label opening with a "
-                  "digit"}));
+                  "digit"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 // Accepts every label: only whether the conversion itself succeeds matters here.
 class AcceptingSink final : public quillet::unicode::AsciiLabelSink {
@@ -193,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, Uts46CodeUnits,
                                                        "after valid starters"},
                                          SurrogateCase{U"\u0915\u094d", U".de", "after a virama"},
                                          SurrogateCase{U"\uff41", U".de", "after a mapped letter"},
-                                         SurrogateCase{U"a.", U"", "opening the last label"}));
+                                         SurrogateCase{U"a.", U"", "opening the last label"}),
+                         quillet::testing_support::named_by<&SurrogateCase::why>);
 
 INSTANTIATE_TEST_SUITE_P(
     AceLabels, Uts46ToAscii,
@@ -206,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{"xn--a-wbb.com", std::nullopt, "decodes to a label opening with a mark"},
         Uts46Case{"xn--.\u00fc", std::nullopt, "decodes to nothing"},
         Uts46Case{"xn--a-.\u00fc", std::nullopt, "decodes to ASCII only"},
-        Uts46Case{"xn--xn---3ra.\u00fc", std::nullopt, "decodes to a label beginning xn--"}));
+        Uts46Case{"xn--xn---3ra.\u00fc", std::nullopt, "decodes to a label beginning xn--"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 INSTANTIATE_TEST_SUITE_P(
     BidiAcrossLabels, Uts46ToAscii,
@@ -223,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         Uts46Case{"\u00e9\u00a1.xn--4db", std::nullopt,
                   "the same label, bound by right-to-left text decoded after it"},
         Uts46Case{"\u00e9\u00a1.\u05d0", std::nullopt,
-                  "the same label, bound by right-to-left text written after it"}));
+                  "the same label, bound by right-to-left text written after it"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 INSTANTIATE_TEST_SUITE_P(
     Joiners, Uts46ToAscii,
@@ -233,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Uts46Case{"a\u0308\u200d.com", std::nullopt,
                               "a joiner after a letter, in a name that NFC rewrites"},
                     Uts46Case{"xn--a-ugn.com", std::nullopt,
-                              "a joiner after a letter, decoded from an ACE label"}));
+                              "a joiner after a letter, decoded from an ACE label"}),
+    quillet::testing_support::named_by<&Uts46Case::why>);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "case_name.h"
 #include "code_unit_forms.h"
 #include "in_place_outcome.h"
 #include "internal_fault.h"
@@ -145,7 +146,8 @@ const std::vector<KindCase> kKindRows = {
     {"user@[IPv6:1::2::3]", true, Kind::InvalidDomain, "bad IPv6 literal"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressKinds, testing::ValuesIn(kKindRows));
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressKinds, testing::ValuesIn(kKindRows),
+                         quillet::testing_support::named_by<&KindCase::why>);
 
 // ---------------------------------------------------------------------------------------
 // The six fields of the record.
@@ -203,7 +205,8 @@ const std::vector<RecordCase> kRecordRows = {
      "texts longer than the record's inline buffer"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressRecord, testing::ValuesIn(kRecordRows));
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressRecord, testing::ValuesIn(kRecordRows),
+                         quillet::testing_support::named_by<&RecordCase::why>);
 
 // The record is written in place, into its inline buffer or into one allocation: texts
 // ending just inside, exactly at and just beyond the inline buffer must all come back whole.
@@ -377,7 +380,8 @@ const std::vector<PlainCase> kPlainRows = {
     {std::string("u\0@a.com", 8), "NUL byte"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPlainRows));
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressPlainCheck, testing::ValuesIn(kPlainRows),
+                         quillet::testing_support::named_by<&PlainCase::why>);
 
 // ---------------------------------------------------------------------------------------
 // Given the code units of the str an address was encoded from, the local-part pass and the
@@ -431,7 +435,8 @@ const std::vector<CodeUnitCase> kCodeUnitRows = {
     {"\u0958@b\u00fccher.de", "local part that NFC lengthens"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressWithCodeUnits, testing::ValuesIn(kCodeUnitRows));
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressWithCodeUnits, testing::ValuesIn(kCodeUnitRows),
+                         quillet::testing_support::named_by<&CodeUnitCase::why>);
 
 // ---------------------------------------------------------------------------------------
 // Given a str's code units instead of its UTF-8, validate_address judges in place what it
@@ -500,7 +505,8 @@ const std::vector<UnitRouteCase> kUnitRouteRows = {
     {"u@" + repeat("b\u00fccher.", 32) + "de", Route::InPlace, "domain over the limit"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressFromCodeUnits, testing::ValuesIn(kUnitRouteRows));
+INSTANTIATE_TEST_SUITE_P(Rows, ValidateAddressFromCodeUnits, testing::ValuesIn(kUnitRouteRows),
+                         quillet::testing_support::named_by<&UnitRouteCase::why>);
 
 // Addresses built from pieces that sit on the edges of the check's rules, at lengths around
 // its 64-byte limit. Half of them use only pieces that keep an address plain, so that many

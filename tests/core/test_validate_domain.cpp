@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "case_name.h"
 #include "repeated_text.h"
 
 namespace {
@@ -81,7 +82,7 @@ const std::vector<DomainCase> kRows = {
     DomainCase{"[1.2.3.256]", Kind::InvalidDomain, "octet above 255"},
     DomainCase{"[1.2.3.04]", Kind::InvalidDomain, "leading zero"},
     DomainCase{"[1.2.3]", Kind::InvalidDomain, "three octets"},
-    DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "trailing dot"},
+    DomainCase{"[1.2.3.4.]", Kind::InvalidDomain, "trailing dot in an IPv4 literal"},
     DomainCase{"[]", Kind::InvalidDomain, "empty brackets"},
     DomainCase{repeat("[", 1) + repeat("1", 300) + "]", Kind::InvalidDomain,
                "long literal: no length rule, just no parse"},
@@ -146,7 +147,8 @@ const std::vector<DomainCase> kRows = {
     DomainCase{"m\u00fcnchen.xn--bcher-kva.de", "xn--mnchen-3ya.xn--bcher-kva.de",
                "Unicode and ACE labels together"}};
 
-INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(OutcomeRows, ValidateDomainTable, testing::ValuesIn(kRows),
+                         quillet::testing_support::named_by<&DomainCase::why>);
 
 // The yes-or-no check that the fast path uses for a name with a non-ASCII byte skips
 // building the ASCII form where it can; on every such row its answer must be

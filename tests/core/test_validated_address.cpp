@@ -115,7 +115,11 @@ TEST_P(ValidatedAddressStorage, CopiesMovesAndAssignmentsKeepTheTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheInlineBuffer, ValidatedAddressStorage,
-                         testing::Values(-1, 0, 1, 500));
+                         testing::Values(-1, 0, 1, 500), [](const auto& row) {
+                             const auto past = row.param;
+                             return past < 0 ? "minus_" + std::to_string(-past)
+                                             : std::to_string(past);
+                         });
 
 TEST(ValidatedAddress, DefaultRecordIsEmpty) { expect_empty(ValidatedAddress()); }
 

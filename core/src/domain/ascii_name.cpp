@@ -228,30 +228,6 @@ NameScan scan_name(std::string_view name) noexcept {
     return (name_flags & kNonAscii) != 0 ? NameScan::NeedsIdna : NameScan::Accepted;
 }
 
-std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept {
-    while (true) {
-        // Labels are a few bytes long: a plain loop finds the dot sooner than a call to memchr.
-        std::size_t dot = 0;
-        while (dot < ascii.size() && ascii[dot] != '.') ++dot;
-        const std::string_view label = ascii.substr(0, dot);
-        if (label.empty()) return ValidationErrorKind::ConsecutiveDots;
-        if (label.size() > kMaxLabelSize) return ValidationErrorKind::InvalidDomain;
-        if (label.front() == '-' || label.back() == '-') return ValidationErrorKind::InvalidDomain;
-        for (char c : label) {
-            if (!is_label_byte(c)) return ValidationErrorKind::InvalidCharacter;
-        }
-        if (dot == ascii.size()) return std::nullopt;
-        ascii.remove_prefix(dot + 1);
-    }
-}
-
-bool is_dotted_number(std::string_view name) noexcept {
-    for (const char c : name) {
-        if (c != '.' && !is_digit(c)) return false;
-    }
-    return true;
-}
-
 void copy_ascii_lower(char* out, std::string_view text) noexcept {
     for (std::size_t i = 0; i < text.size(); ++i) out[i] = kLowerTable[byte_at(text, i)];
 }

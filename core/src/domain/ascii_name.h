@@ -44,16 +44,6 @@ enum class NameScan : unsigned char {
 // the same rules to it afterwards.
 NameScan scan_name(std::string_view name) noexcept;
 
-// The label rules on the labels of an ASCII name, in order; the first label that breaks one
-// decides: empty (ConsecutiveDots), longer than 63 bytes or edged with a hyphen
-// (InvalidDomain), holding a byte other than a letter, digit or hyphen (InvalidCharacter).
-std::optional<ValidationErrorKind> check_labels(std::string_view ascii) noexcept;
-
-// Whether `name` holds nothing but digits and dots: an unbracketed IPv4 address, never a
-// name. Empty labels count as numeric, so a name of dots alone is refused before the
-// empty-label rule.
-bool is_dotted_number(std::string_view name) noexcept;
-
 // Writes `text` with A to Z turned into a to z, every other byte unchanged, to `out`,
 // which has room for text.size() bytes and does not overlap `text`.
 void copy_ascii_lower(char* out, std::string_view text) noexcept;

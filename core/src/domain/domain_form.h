@@ -3,11 +3,9 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "domain/idna_name_rules.h"
-#include "outcome.h"
 #include "unicode/str_units.h"
 
 namespace quillet {
@@ -35,10 +33,5 @@ struct DomainForm {
 // `domain` as a str holds them, which the IDNA conversion then reads instead of decoding it.
 std::optional<ValidationErrorKind> resolve_domain(std::string_view domain, DomainForm& form,
                                                   const unicode::CodeUnitText* units = nullptr);
-
-// The name path of validate_domain (length limit, IDNA conversion, then the label rules)
-// always through the full IDNA conversion, even for a plain-ASCII name. validate_domain
-// settles plain-ASCII names without IDNA; this is what it must agree with.
-Outcome<std::string> validate_domain_name_through_idna(std::string_view name);
 
 }  // namespace quillet

@@ -30,15 +30,6 @@ bool is_valid_literal(std::string_view domain) noexcept {
 
 }  // namespace
 
-Outcome<std::string> validate_domain_name_through_idna(std::string_view name) {
-    if (name.size() > kMaxDomainSize) return ValidationErrorKind::DomainTooLong;
-    ConvertedName converted;
-    if (const std::optional<ValidationErrorKind> kind = convert_and_check_name(name, converted)) {
-        return *kind;
-    }
-    return std::string(converted.view());
-}
-
 bool is_valid_non_ascii_domain(std::string_view domain) {
     return domain.size() <= kMaxDomainSize && converted_name_passes(domain);
 }

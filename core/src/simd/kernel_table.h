@@ -1,9 +1,10 @@
-// The byte-scanning kernels: the same operations compiled once per instruction set
-// (portable scalar code, SSE2, AVX2), one of which is chosen when the library loads.
+// The kernels: the same operations compiled once per instruction set (portable scalar code,
+// SSE2, AVX2), one of which is chosen when the library loads. This is the one place where
+// the processor decides which code runs.
 //
 // Every kernel gives the same answer for every input; they differ only in speed. The public
-// operations (ultra_check, fast_check, the scans) call the active kernel through this table,
-// one indirect call per text.
+// operations (ultra_check, fast_check, the scans, the UTF-8 writer of UCS-2 units) call the
+// active kernel through this table, one indirect call per text.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,9 @@ struct Kernel {
     // The classes of every byte of a text of up to 256 bytes, gathered from the chunks that
     // the checks above see, so that the tests can compare the classification byte by byte.
     TextClasses (*classify_text)(std::string_view text) noexcept;
+    // unicode::write_utf8 of UCS-2 units (simd/ucs2_utf8_encoder.h says what it returns and
+    // how much room it needs).
+    char* (*write_ucs2_as_utf8)(const std::uint16_t* units, std::size_t length, char* out) noexcept;
 };
 
 namespace kernel_detail {

@@ -1,17 +1,15 @@
+// The AVX2 kernel's UTF-8 writer of UCS-2 units (compiled for x86-64 only, beside the
+// kernels).
 #include "simd/ucs2_utf8_encoder.h"
+
+#include <immintrin.h>
 
 #include <array>
 #include <cstring>
 
 #include "unicode/utf8_encoder.h"
 
-#if QUILLET_X86_KERNELS
-#include <immintrin.h>
-#endif
-
 namespace quillet {
-
-#if QUILLET_X86_KERNELS
 namespace {
 
 // For each pair of 4-bit masks (bit k of the low nibble: unit k takes two bytes or more; of
@@ -129,11 +127,11 @@ static_assert(kGathers[0x11][2] == 2 && kGathers[0x11][3] == 4 && kGathers[0x11]
     return out + 8 + __builtin_popcount(two_or_more) + __builtin_popcount(three);
 }
 
-}  // namespace
-
-[[gnu::target("sse4.1,popcnt")]] char* write_ucs2_as_utf8_sse41(const std::uint16_t* units,
-                                                                std::size_t length,
-                                                                char* out) noexcept {
+// Four units a step with SSE4.1, which every processor with AVX2 has: the form of texts too
+// short for a step of eight. Kept out of line, so that the eight-unit loop below keeps its
+// short prologue.
+[[gnu::target("sse4.1,popcnt"), gnu::noinline]] char* write_ucs2_as_utf8_sse41(
+    const std::uint16_t* units, std::size_t length, char* out) noexcept {
     if (length < 4) return unicode::write_utf8(units, length, out);
     __m128i surrogates = _mm_setzero_si128();
     std::size_t size = 0;
@@ -153,6 +151,8 @@ static_assert(kGathers[0x11][2] == 2 && kGathers[0x11][3] == 4 && kGathers[0x11]
     }
     return _mm_testz_si128(surrogates, surrogates) ? out : nullptr;
 }
+
+}  // namespace
 
 [[gnu::target("avx2,popcnt")]] char* write_ucs2_as_utf8_avx2(const std::uint16_t* units,
                                                              std::size_t length,
@@ -177,41 +177,5 @@ static_assert(kGathers[0x11][2] == 2 && kGathers[0x11][3] == 4 && kGathers[0x11]
     }
     return _mm256_testz_si256(surrogates, surrogates) ? out : nullptr;
 }
-
-namespace {
-
-using Writer = char* (*)(const std::uint16_t*, std::size_t, char*) noexcept;
-
-Writer choose_writer() noexcept {
-    // Needed when this runs from a static initializer, before the runtime's own one may have.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
-        return write_ucs2_as_utf8_avx2;
-    }
-    if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt")) {
-        return write_ucs2_as_utf8_sse41;
-    }
-    return unicode::write_utf8<std::uint16_t>;
-}
-
-// Until the initializer below runs, the portable form, which every processor can run.
-constinit Writer writer = unicode::write_utf8<std::uint16_t>;
-
-// The choice is made once, as the library loads.
-[[maybe_unused]] const bool chosen = (writer = choose_writer(), true);
-
-}  // namespace
-
-char* write_ucs2_as_utf8(const std::uint16_t* units, std::size_t length, char* out) noexcept {
-    return writer(units, length, out);
-}
-
-#else
-
-char* write_ucs2_as_utf8(const std::uint16_t* units, std::size_t length, char* out) noexcept {
-    return unicode::write_utf8(units, length, out);
-}
-
-#endif
 
 }  // namespace quillet

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "domain/idna.h"
 #include "icu_reference.h"
+#include "reference/idna.h"
 #include "unicode/utf8.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "simd/byte_classes.h"
 #include "simd/kernel_table.h"
 #include "simd/scan.h"
+#include "simd/ucs2_utf8_encoder.h"
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,bmi2"))), apply_to = function)
@@ -331,6 +332,7 @@ private:
 struct Target {
     static constexpr std::string_view kName = "avx2";
     static constexpr std::size_t kWidth = 64;
+    static constexpr auto* kWriteUcs2AsUtf8 = &write_ucs2_as_utf8_avx2;
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {

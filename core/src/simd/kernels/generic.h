@@ -14,6 +14,7 @@
 //   static constexpr std::size_t kPiece;     // bytes per step of a long ultra_check, 8 to 64
 //   template <bool Sets> static ChunkBits classify_piece(const unsigned char* bytes) noexcept;
 //       // the classes of kPiece bytes
+//   static constexpr auto* kWriteUcs2AsUtf8;  // the kernel's UTF-8 writer of UCS-2 units
 //
 // It then holds `kernel`, the table of the operations. The file has no include guard on
 // purpose: each kernel source compiles its own copy with its own instructions, and the
@@ -252,4 +253,5 @@ constinit const Kernel kernel = {
     &kernel_ultra_check,
     &kernel_classify_short_text,
     &kernel_classify_text,
+    Target::kWriteUcs2AsUtf8,
 };

@@ -12,6 +12,7 @@
 #include "simd/byte_classes.h"
 #include "simd/kernel_table.h"
 #include "simd/scan.h"
+#include "unicode/utf8_encoder.h"
 
 namespace quillet::kernels::scalar {
 namespace {
@@ -39,6 +40,7 @@ static_assert(gather_high_bits(equal_bytes(0x4041402E40FF0040ULL, '@')) == 0b101
 struct Target {
     static constexpr std::string_view kName = "scalar";
     static constexpr std::size_t kWidth = 8;
+    static constexpr auto* kWriteUcs2AsUtf8 = &unicode::write_utf8<std::uint16_t>;
 
     template <bool Sets>
     static ChunkBits classify_word(std::uint64_t word, const unsigned char* bytes,

@@ -14,6 +14,7 @@
 #include "simd/byte_classes.h"
 #include "simd/kernel_table.h"
 #include "simd/scan.h"
+#include "unicode/utf8_encoder.h"
 
 namespace quillet::kernels::sse2 {
 namespace {
@@ -90,6 +91,9 @@ inline ChunkBits classify_vector(__m128i v) noexcept {
 struct Target {
     static constexpr std::string_view kName = "sse2";
     static constexpr std::size_t kWidth = 32;
+    // The vector writer needs SSE4.1 (a byte shuffle, a blend), which this kernel does not
+    // ask of the processor; every processor with AVX2 takes the AVX2 kernel instead.
+    static constexpr auto* kWriteUcs2AsUtf8 = &unicode::write_utf8<std::uint16_t>;
 
     template <bool Sets>
     [[gnu::always_inline]] static ChunkBits classify(const unsigned char* bytes) noexcept {

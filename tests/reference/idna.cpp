@@ -1,4 +1,4 @@
-#include "domain/idna.h"
+#include "reference/idna.h"
 
 #include "unicode/uts46.h"
 
