@@ -37,10 +37,10 @@ enum class NameScan : unsigned char {
     NeedsIdna,  // holds a non-ASCII byte and nothing above refused it: only IDNA can tell
 };
 
-// The rules of check_labels and is_dotted_number, and the need for a dot, in one pass over
-// `name`, with no exception for "xn--" labels. A label of ASCII bytes alone between two
-// dots (or an end) is refused even in a name with non-ASCII bytes elsewhere: IDNA leaves
-// such a label as it is but for lower-casing, which the label rules do not see, and applies
+// The label rules (domain/label_rules.h), not digits and dots alone, and the need for a dot,
+// in one pass over `name`, with no exception for "xn--" labels. A label of ASCII bytes alone
+// between two dots (or an end) is refused even in a name with non-ASCII bytes elsewhere: IDNA
+// leaves such a label as it is but for lower-casing, which the label rules do not see, and applies
 // the same rules to it afterwards.
 NameScan scan_name(std::string_view name) noexcept;
 
