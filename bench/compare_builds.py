@@ -20,7 +20,7 @@ from __future__ import annotations
 
 import argparse
 import dataclasses
-import importlib.util
+import importlib
 import os
 import platform
 import shutil
@@ -52,15 +52,12 @@ def load_build(tag: str, module_file: Path, folder: Path) -> types.ModuleType:
     copy = folder / tag / module_file.name
     copy.parent.mkdir()
     shutil.copyfile(module_file, copy)
+    # A package whose only folder holds the copy; the last part of the name is the one the
+    # initialization function is looked up by.
     package = types.ModuleType(tag)
-    package.__path__ = []
+    package.__path__ = [str(copy.parent)]
     sys.modules[tag] = package
-    # The last part of the name is the one the initialization function is looked up by.
-    spec = importlib.util.spec_from_file_location(f"{tag}.quillet", copy)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    sys.modules[spec.name] = module
-    return module
+    return importlib.import_module(f"{tag}.quillet")
 
 
 def tagged(contenders, tag: str):

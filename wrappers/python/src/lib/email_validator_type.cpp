@@ -92,7 +92,7 @@ PyType_Slot slots[] = {
 
 PyObject* type_object = nullptr;
 
-PyType_Spec spec = {
+PyType_Spec type_spec = {
     "builtins.EmailValidator",
     static_cast<int>(sizeof(EmailValidatorObject)),
     0,
@@ -103,7 +103,7 @@ PyType_Spec spec = {
 }  // namespace
 
 PyObject* email_validator_type() {
-    if (type_object == nullptr) type_object = PyType_FromSpec(&spec);
+    if (type_object == nullptr) type_object = PyType_FromSpec(&type_spec);
     return type_object;
 }
 

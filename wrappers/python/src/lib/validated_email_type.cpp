@@ -174,7 +174,7 @@ PyType_Slot slots[] = {
 
 PyObject* type_object = nullptr;
 
-PyType_Spec spec = {
+PyType_Spec type_spec = {
     "builtins.ValidatedEmail",
     static_cast<int>(sizeof(ValidatedEmailObject)),
     0,
@@ -185,7 +185,7 @@ PyType_Spec spec = {
 }  // namespace
 
 PyObject* validated_email_type() {
-    if (type_object == nullptr) type_object = PyType_FromSpec(&spec);
+    if (type_object == nullptr) type_object = PyType_FromSpec(&type_spec);
     return type_object;
 }
 
